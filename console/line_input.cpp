@@ -1,0 +1,117 @@
+// Line input: prompt, entry, conversion of its items, assignment, and "Redo from start" until an entry converts.
+#include "console/line_input.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "console/line_editor.h"
+#include "runtime/message_table.h"
+
+namespace chill {
+namespace {
+
+using Value = std::variant<std::int16_t, std::string>;
+
+std::size_t SkipBlanks(std::string_view entry, std::size_t position) {
+    while (position < entry.size() && entry[position] == ' ') ++position;
+    return position;
+}
+
+// The line end after the entry: to the screen, or to standard output and then to the screen as well when the
+// entry was typed at the console.
+void EndEntryLine(Console& console) {
+    console.screen.WriteChar(13);
+    if (!console.outputIsConsole && console.inputIsConsole) console.screen.NewLine();
+}
+
+void WriteFailure(TextScreen& screen, std::optional<ErrorCode> error) {
+    if (error) {
+        screen.WriteChar(13);
+        if (auto text = FindMessage(MessageKeyOf(*error))) screen.WriteText(*text);
+    }
+    screen.WriteChar(13);
+    screen.WriteText(*FindMessage(kRedoFromStart));
+    screen.WriteChar(13);
+}
+
+}  // namespace
+
+void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
+                    std::span<const InputTarget> targets) {
+    if (descriptor.kinds.size() != targets.size() || descriptor.count != targets.size() + 1) {
+        throw std::invalid_argument("input statement: items and targets differ");
+    }
+    for (std::size_t item = 0; item < targets.size(); ++item) {
+        const bool text = descriptor.kinds[item] == InputItemKind::Text;
+        const bool number = descriptor.kinds[item] == InputItemKind::WholeNumber;
+        if (!(text && std::holds_alternative<std::string*>(targets[item])) &&
+            !(number && std::holds_alternative<std::int16_t*>(targets[item]))) {
+            throw std::invalid_argument("input statement: an item kind without a target of its kind");
+        }
+    }
+    TextScreen& screen = console.screen;
+    for (;;) {
+        screen.WriteText(prompt);
+        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) screen.WriteText("? ");
+        const std::string entry = LineEditor(console).ReadLine();
+        if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
+
+        std::vector<Value> values;
+        std::optional<ErrorCode> error;
+        bool converted = true;
+        std::size_t position = 0;
+        for (std::size_t item = 0; item < targets.size() && converted; ++item) {
+            try {  // the error interceptor is armed for the conversion of this one item
+                if (descriptor.kinds[item] == InputItemKind::Text) {
+                    auto [text, next] = ConvertText(entry, position);
+                    values.emplace_back(std::move(text));
+                    position = next;
+                } else {
+                    auto [number, next] = ConvertWholeNumber(entry, position);
+                    values.emplace_back(number);
+                    position = next;
+                }
+            } catch (const RunTimeError& raised) {
+                if (raised.code >= kFirstFatalCode) throw;
+                error = raised.code;
+                converted = false;
+                break;
+            }
+            position = SkipBlanks(entry, position);
+            const bool last = item + 1 == targets.size();
+            if (last) {
+                converted = position == entry.size();
+            } else if (position < entry.size() && entry[position] == ',') {
+                ++position;
+            } else {
+                converted = false;
+            }
+        }
+
+        if (converted) {
+            for (std::size_t item = 0; item < targets.size(); ++item) {
+                if (auto* number = std::get_if<std::int16_t*>(&targets[item])) {
+                    **number = std::get<std::int16_t>(values[item]);
+                } else {
+                    *std::get<std::string*>(targets[item]) = std::get<std::string>(std::move(values[item]));
+                }
+            }
+            return;
+        }
+        WriteFailure(screen, error);
+    }
+}
+
+void InputWholeNumber(Console& console, std::string_view prompt, std::int16_t& target) {
+    const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
+    const InputTarget targets[] = {&target};
+    InputStatement(console, prompt, descriptor, targets);
+}
+
+void InputText(Console& console, std::string_view prompt, std::string& target) {
+    const InputDescriptor descriptor{2, 0, {InputItemKind::Text}};
+    const InputTarget targets[] = {&target};
+    InputStatement(console, prompt, descriptor, targets);
+}
+
+}  // namespace chill

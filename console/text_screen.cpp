@@ -1,0 +1,324 @@
+// The text screen model: cells, cursor with its pending-wrap state, colours, the text window and the key-label row.
+#include "console/text_screen.h"
+
+#include <algorithm>
+
+#include "runtime/errors.h"
+
+namespace chill {
+namespace {
+
+// The most scrolls worth replaying with the terminal's own scroll; beyond that a redraw is as cheap.
+constexpr std::size_t kMaxRecordedScrolls = kScreenHeight;
+
+bool OutsideByte(const std::optional<int>& argument) {
+    return argument.has_value() && (*argument < 0 || *argument > 255);
+}
+
+}  // namespace
+
+TextScreen::TextScreen() { cells_.fill(Cell{' ', 0x07}); }
+
+std::string TextScreen::rowText(int row) const {
+    std::string text(width, ' ');
+    for (int column = 1; column <= width; ++column) text[column - 1] = static_cast<char>(cell(row, column).glyph);
+    return text;
+}
+
+// --- Helpers ------------------------------------------------------------------------------------------------
+
+void TextScreen::FirstOperation() {
+    if (used_) return;
+    used_ = true;
+    if (scrollAtFirstOperation_) {
+        scrollAtFirstOperation_ = false;
+        ScrollWindow();
+    }
+}
+
+void TextScreen::SetCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TextScreen::BlankRow(int row) {
+    std::fill_n(cells_.begin() + Index(row, 1), width, Cell{' ', attribute_});
+}
+
+void TextScreen::PutGlyph(std::uint8_t byte) {
+    if (pendingWrap()) NewLine();
+    cells_[Index(cursorRow_, cursorColumn_)] = Cell{byte, attribute_};
+    ++cursorColumn_;
+}
+
+void TextScreen::NoteScroll(ScreenChanges::Scroll kind) {
+    if (changes_.scrollsDropped) return;
+    if (changes_.scrolls.size() >= kMaxRecordedScrolls) {
+        changes_.scrolls.clear();
+        changes_.scrollsDropped = true;
+        return;
+    }
+    changes_.scrolls.push_back(kind);
+}
+
+void TextScreen::DrawKeyLabelRow() {
+    const int savedRow = cursorRow_;
+    const int savedColumn = cursorColumn_;
+    if (!keyLabelsOn_) {
+        BlankRow(height);
+    } else {
+        SetCursor(height, 1);
+        for (int key = 1; key <= width / 8; ++key) {
+            if (key >= 10) PutGlyph(static_cast<std::uint8_t>('0' + key / 10));
+            PutGlyph(static_cast<std::uint8_t>('0' + key % 10));
+            const int label = key >= 10 ? 5 : 6;
+            for (int i = 0; i < label + 1; ++i) PutGlyph(' ');
+        }
+    }
+    SetCursor(savedRow, savedColumn);
+}
+
+// --- Screen operations --------------------------------------------------------------------------------------
+
+void TextScreen::StartScreen(int row, int column) {
+    row = std::clamp(row, 1, height);
+    column = std::clamp(column, 1, width);
+    if (row == height) {
+        row = height - 1;
+        scrollAtFirstOperation_ = true;
+    }
+    SetCursor(row, column);
+}
+
+void TextScreen::EndScreen() {
+    if (!used_) return;
+    keyLabelsOn_ = false;
+    BlankRow(height);
+}
+
+void TextScreen::ClearScreen() {
+    FirstOperation();
+    for (int row = windowTop; row <= windowBottom; ++row) BlankRow(row);
+    DrawKeyLabelRow();
+    SetCursor(windowTop, 1);
+    changes_.cleared = true;
+    changes_.clearAttribute = attribute_;
+    changes_.scrolls.clear();
+    changes_.scrollsDropped = false;
+}
+
+void TextScreen::SelectScreenMode(std::optional<int> mode, std::optional<int> colourSwitch,
+                                  std::optional<int> activePage, std::optional<int> visualPage) {
+    const bool anyGiven = mode || colourSwitch || activePage || visualPage;
+    if (!anyGiven || OutsideByte(mode) || OutsideByte(colourSwitch) || OutsideByte(activePage) ||
+        OutsideByte(visualPage)) {
+        RaiseError(kIllegalFunctionCall);
+    }
+    if (mode.value_or(0) != 0) RaiseError(kIllegalFunctionCall);
+    // The display has one page.
+    if (activePage.value_or(0) != 0 || visualPage.value_or(0) != 0) RaiseError(kIllegalFunctionCall);
+    FirstOperation();
+    // The display is always in colour text mode 0: nothing changes.
+}
+
+void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible,
+                            std::optional<int> firstLine, std::optional<int> lastLine) {
+    if (OutsideByte(row) || OutsideByte(column) || OutsideByte(visible) || OutsideByte(firstLine) ||
+        OutsideByte(lastLine)) {
+        RaiseError(kIllegalFunctionCall);
+    }
+    if (row) {
+        const bool inWindow = *row >= windowTop && *row <= windowBottom;
+        const bool keyLabelRow = *row == height && !keyLabelsOn_;
+        if (!inWindow && !keyLabelRow) RaiseError(kIllegalFunctionCall);
+    }
+    if (column && (*column < 1 || *column > width)) RaiseError(kIllegalFunctionCall);
+    if (visible && *visible > 1) RaiseError(kIllegalFunctionCall);
+    if ((firstLine && *firstLine > 31) || (lastLine && *lastLine > 31)) RaiseError(kIllegalFunctionCall);
+    if (lastLine && !firstLine) RaiseError(kIllegalFunctionCall);
+    FirstOperation();
+    SetCursor(row.value_or(cursorRow_), column.value_or(cursorColumn_));
+    if (visible) cursorVisible_ = *visible == 1;
+    if (firstLine) cursorFirstLine_ = *firstLine;
+    if (lastLine) cursorLastLine_ = *lastLine;
+}
+
+void TextScreen::SetColour(std::optional<int> foreground, std::optional<int> background, std::optional<int> border) {
+    if (!foreground && !background && !border) RaiseError(kIllegalFunctionCall);
+    if (OutsideByte(foreground) || OutsideByte(background) || OutsideByte(border)) RaiseError(kIllegalFunctionCall);
+    if ((foreground && *foreground > 31) || (background && *background > 15) || (border && *border > 15)) {
+        RaiseError(kIllegalFunctionCall);
+    }
+    FirstOperation();
+    if (foreground) foreground_ = *foreground;
+    if (background) background_ = *background;
+    if (border) border_ = *border;
+    attribute_ = MakeAttribute(foreground_, background_);
+}
+
+void TextScreen::WriteChar(std::uint8_t byte) {
+    if (sink_ == nullptr) {
+        DisplayChar(byte);
+        return;
+    }
+    switch (byte) {
+        case 0:
+            return;
+        case 10:
+        case 13:
+            sink_->Write("\r\n");
+            outputColumn_ = 1;
+            return;
+        case 11:
+        case 12:
+            outputColumn_ = 1;
+            break;
+        case 9:
+            outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
+            break;
+        default:
+            ++outputColumn_;
+            break;
+    }
+    const char c = static_cast<char>(byte);
+    sink_->Write(std::string_view(&c, 1));
+}
+
+void TextScreen::WriteText(std::string_view text) {
+    for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::DisplayChar(std::uint8_t byte) {
+    FirstOperation();
+    const bool inWindow = cursorRow_ >= windowTop && cursorRow_ <= windowBottom;
+    switch (byte) {
+        case 7:
+            SoundBell();
+            return;
+        case 9: {
+            bool done = false;
+            while (!done) {
+                const int column = pendingWrap() ? 1 : cursorColumn_;
+                PutGlyph(' ');
+                done = column % 8 == 0;
+            }
+            return;
+        }
+        case 10:
+        case 13:
+            NewLine();
+            return;
+        case 11:
+            SetCursor(windowTop, 1);
+            return;
+        case 12:
+            ClearScreen();
+            return;
+        case 28:
+            if (cursorColumn_ + 1 <= width) {
+                ++cursorColumn_;
+            } else if (inWindow && cursorRow_ != windowBottom) {
+                SetCursor(cursorRow_ + 1, 1);
+            }
+            return;
+        case 29:
+            if (cursorColumn_ - 1 >= 1) {
+                --cursorColumn_;
+            } else if (inWindow && cursorRow_ != windowTop) {
+                SetCursor(cursorRow_ - 1, width);
+            }
+            return;
+        case 30:
+            if (inWindow && cursorRow_ != windowTop) --cursorRow_;
+            return;
+        case 31:
+            if (inWindow && cursorRow_ != windowBottom) ++cursorRow_;
+            return;
+        default:
+            PutGlyph(byte);
+            return;
+    }
+}
+
+void TextScreen::DisplayGlyph(std::uint8_t byte) {
+    FirstOperation();
+    PutGlyph(byte);
+}
+
+void TextScreen::NewLine() {
+    FirstOperation();
+    cursorColumn_ = 1;
+    if (cursorRow_ == windowBottom || cursorRow_ == height) {
+        ScrollWindow();
+        cursorRow_ = windowBottom;
+    } else {
+        ++cursorRow_;
+    }
+}
+
+void TextScreen::ScrollWindow() {
+    std::copy(cells_.begin() + Index(windowTop + 1, 1), cells_.begin() + Index(windowBottom + 1, 1),
+              cells_.begin() + Index(windowTop, 1));
+    BlankRow(windowBottom);
+    ++scrollCount_;
+    NoteScroll(ScreenChanges::Scroll::Window);
+}
+
+void TextScreen::SoundBell() { ++changes_.bells; }
+
+void TextScreen::SetKeyLabels(bool on) {
+    FirstOperation();
+    keyLabelsOn_ = on;
+    DrawKeyLabelRow();
+}
+
+void TextScreen::PlainChar(std::uint8_t byte) {
+    switch (byte) {
+        case 7:
+            SoundBell();
+            return;
+        case 8:
+            if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_, width + 1) - 1;
+            return;
+        case 13:
+            cursorColumn_ = 1;
+            return;
+        case 10:
+            if (cursorRow_ < height) {
+                ++cursorRow_;
+                return;
+            }
+            // The console's own output scrolls the whole display, the key-label row included.
+            std::copy(cells_.begin() + Index(2, 1), cells_.end(), cells_.begin());
+            std::fill_n(cells_.begin() + Index(height, 1), width, Cell{' ', 0x07});
+            ++scrollCount_;
+            NoteScroll(ScreenChanges::Scroll::WholeDisplay);
+            return;
+        default:
+            if (pendingWrap()) {
+                PlainChar(13);
+                PlainChar(10);
+            }
+            cells_[Index(cursorRow_, cursorColumn_)].glyph = byte;
+            ++cursorColumn_;
+            return;
+    }
+}
+
+void TextScreen::PlainLineEndCursor() {
+    cursorColumn_ = 1;
+    cursorRow_ = cursorRow_ >= windowBottom ? windowBottom : cursorRow_ + 1;
+}
+
+void TextScreen::RedirectOutput(ByteSink* sink) {
+    sink_ = sink;
+    outputColumn_ = 1;
+}
+
+ScreenChanges TextScreen::TakeChanges() {
+    ScreenChanges taken = std::move(changes_);
+    changes_ = ScreenChanges{};
+    return taken;
+}
+
+}  // namespace chill

@@ -1,0 +1,147 @@
+// The text screen: a pure model of the 80x25 console (cells of character byte and attribute, one cursor, one
+// current colour, the text window of rows 1 to 24 and the key-label row 25). It knows no terminal: the host
+// layer renders it and is told what happened since its last look (scrolls, bells) through TakeChanges.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chill {
+
+inline constexpr int kScreenWidth = 80;
+inline constexpr int kScreenHeight = 25;
+
+struct Cell {
+    std::uint8_t glyph = ' ';
+    std::uint8_t attribute = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Where bytes go when standard output is not the console.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+// What the screen did since the host layer last looked, in order, for a renderer that wants to reproduce
+// scrolls with the terminal's own scroll instead of redrawing rows.
+struct ScreenChanges {
+    enum class Scroll : std::uint8_t { Window, WholeDisplay };
+    std::vector<Scroll> scrolls;  // empty after a clear, or when there were too many to be worth replaying
+    bool cleared = false;         // the whole screen was blanked (in the colours of `clearAttribute`)
+    bool scrollsDropped = false;  // scrolls happened that the list does not hold
+    std::uint8_t clearAttribute = 0x07;
+    int bells = 0;
+};
+
+class TextScreen {
+public:
+    static constexpr int width = kScreenWidth;
+    static constexpr int height = kScreenHeight;
+    static constexpr int windowTop = 1;
+    static constexpr int windowBottom = kScreenHeight - 1;
+    static constexpr int pendingWrapColumn = kScreenWidth + 1;
+
+    TextScreen();
+
+    // --- State -------------------------------------------------------------------------------------------
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }  // 81 is the pending-wrap state
+    bool pendingWrap() const { return cursorColumn_ > width; }
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    int border() const { return border_; }
+    std::uint8_t attribute() const { return attribute_; }
+    bool keyLabelsOn() const { return keyLabelsOn_; }
+    bool cursorVisible() const { return cursorVisible_; }  // shown while the program prints (MoveCursor)
+    int cursorFirstLine() const { return cursorFirstLine_; }
+    int cursorLastLine() const { return cursorLastLine_; }
+    const Cell& cell(int row, int column) const { return cells_[Index(row, column)]; }
+    // The characters of a row (80 bytes), for tests and diagnostics.
+    std::string rowText(int row) const;
+    // Counts every window scroll since the start; the line editor follows its entry across scrolls with it.
+    std::uint64_t scrollCount() const { return scrollCount_; }
+    // Whether any screen operation has run (EndScreen does nothing otherwise).
+    bool used() const { return used_; }
+
+    // --- Screen operations (arguments out of range raise error 5 before anything changes) ----------------
+    void ClearScreen();
+    void SelectScreenMode(std::optional<int> mode, std::optional<int> colourSwitch = {},
+                          std::optional<int> activePage = {}, std::optional<int> visualPage = {});
+    void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible = {},
+                    std::optional<int> firstLine = {}, std::optional<int> lastLine = {});
+    void SetColour(std::optional<int> foreground, std::optional<int> background = {},
+                   std::optional<int> border = {});
+    // Writes one byte: a glyph or a control function; to standard output instead while output is redirected.
+    void WriteChar(std::uint8_t byte);
+    void WriteText(std::string_view text);
+    void NewLine();
+    void ScrollWindow();
+    // Takes over the console with the cursor where the console had it (a cursor on row 25 starts on row 24,
+    // and the window scrolls once at the first screen operation).
+    void StartScreen(int row = 1, int column = 1);
+    // The end of the program: key labels off and row 25 blanked, when the screen was used.
+    void EndScreen();
+
+    // --- Display-only operations, never redirected ------------------------------------------------------
+    // WriteChar as it acts on the screen, whatever standard output is.
+    void DisplayChar(std::uint8_t byte);
+    // A printable glyph at the cursor, for every byte (control characters show their symbols).
+    void DisplayGlyph(std::uint8_t byte);
+    void SoundBell();
+    void SetKeyLabels(bool on);  // draws or blanks row 25 at once, keeping the cursor
+    // Plain output on the console: a glyph at the console's cursor that keeps the cell's colours; CR and LF
+    // move that cursor as a teletype does (LF on row 25 scrolls the whole display).
+    void PlainChar(std::uint8_t byte);
+    // The cursor effect of a plain-output line end while the output is redirected: column 1 of the next
+    // row, or of row 24 from rows 24 and 25; nothing scrolls.
+    void PlainLineEndCursor();
+
+    // --- Redirected standard output -------------------------------------------------------------------
+    void RedirectOutput(ByteSink* sink);
+    bool outputRedirected() const { return sink_ != nullptr; }
+    // The column that the fit rule uses: the cursor column, or the output's own count while redirected.
+    int printColumn() const { return sink_ != nullptr ? outputColumn_ : cursorColumn_; }
+
+    // --- For the host layer ----------------------------------------------------------------------------
+    ScreenChanges TakeChanges();
+
+private:
+    static int Index(int row, int column) { return (row - 1) * width + (column - 1); }
+    void PutGlyph(std::uint8_t byte);
+    void BlankRow(int row);
+    void DrawKeyLabelRow();
+    void FirstOperation();
+    void NoteScroll(ScreenChanges::Scroll kind);
+    void SetCursor(int row, int column);
+
+    std::array<Cell, kScreenWidth * kScreenHeight> cells_{};
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    int foreground_ = 7;
+    int background_ = 0;
+    int border_ = 0;
+    std::uint8_t attribute_ = 0x07;
+    bool keyLabelsOn_ = false;
+    bool cursorVisible_ = false;
+    int cursorFirstLine_ = 6;
+    int cursorLastLine_ = 7;
+    bool used_ = false;
+    bool scrollAtFirstOperation_ = false;
+    std::uint64_t scrollCount_ = 0;
+    ScreenChanges changes_;
+    ByteSink* sink_ = nullptr;
+    int outputColumn_ = 1;
+};
+
+// The attribute byte of a colour pair: bits 0-3 the foreground, 4-6 the background, 7 blinking.
+constexpr std::uint8_t MakeAttribute(int foreground, int background) {
+    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | (foreground >= 16 ? 0x80 : 0));
+}
+
+}  // namespace chill

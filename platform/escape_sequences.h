@@ -1,0 +1,129 @@
+// Host layer: the terminal control sequences that the renderer sends, each named once by its mnemonic.
+//
+// Every sequence used (CSI is ESC [):
+//   BEL       Bell                                   BEL (0x07)
+//   CR        Carriage Return                        CR (0x0D)
+//   IND       Index: down one row, scrolling the region at its bottom margin   ESC D
+//   CUP       Cursor Position                        CSI row ; column H   (a 1 may be left out)
+//   CUF       Cursor Forward                         CSI n C
+//   CUB       Cursor Backward                        CSI n D
+//   ED        Erase in Display, 2 = the whole display   CSI 2 J
+//   SGR       Select Graphic Rendition               CSI params m   (0, 5, 25, 30-37, 40-47, 90-97)
+//   DECSTBM   Set Top and Bottom Margins             CSI top ; bottom r   (CSI r: the whole display)
+//   DECAWM    Autowrap Mode, set and reset           CSI ? 7 h, CSI ? 7 l
+//   DECTCEM   Text Cursor Enable Mode, set and reset CSI ? 25 h, CSI ? 25 l
+//   DECSCUSR  Set Cursor Style                       CSI n SP q   (0 the terminal's own, 1 block, 3 underline)
+//   XTWINOPS  xterm window operation 8: resize the text area   CSI 8 ; rows ; columns t
+// DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace chill::platform::vt {
+
+inline constexpr std::string_view kBel = "\a";                       // BEL: Bell
+inline constexpr std::string_view kCr = "\r";                        // CR: Carriage Return
+inline constexpr std::string_view kInd = "\x1b" "D";                 // IND: Index
+inline constexpr std::string_view kEdAll = "\x1b[2J";                // ED 2: Erase in Display, all
+inline constexpr std::string_view kSgrReset = "\x1b[0m";             // SGR 0: Select Graphic Rendition, reset
+inline constexpr std::string_view kDecstbmReset = "\x1b[r";          // DECSTBM: margins back to the whole display
+inline constexpr std::string_view kDecawmSet = "\x1b[?7h";           // DECAWM set: autowrap on
+inline constexpr std::string_view kDecawmReset = "\x1b[?7l";         // DECAWM reset: autowrap off
+inline constexpr std::string_view kDectcemSet = "\x1b[?25h";         // DECTCEM set: cursor shown
+inline constexpr std::string_view kDectcemReset = "\x1b[?25l";       // DECTCEM reset: cursor hidden
+inline constexpr std::string_view kDecscusrDefault = "\x1b[0 q";     // DECSCUSR 0: the terminal's own cursor
+inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";       // DECSCUSR 1: block cursor
+inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";   // DECSCUSR 3: underline cursor
+
+// SGR parameters.
+inline constexpr int kSgrBlink = 5;
+inline constexpr int kSgrNoBlink = 25;
+inline constexpr int kSgrForeground = 30;        // + colour 0 to 7
+inline constexpr int kSgrBrightForeground = 90;  // + colour 8 to 15, less 8
+inline constexpr int kSgrBackground = 40;        // + colour 0 to 7
+
+inline void AppendNumber(std::string& out, int value) {
+    if (value < 0) value = 0;
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) out += digits[--count];
+}
+
+// CUP: Cursor Position (1-based).
+inline void AppendCup(std::string& out, int row, int column) {
+    out += "\x1b[";
+    if (row != 1 || column != 1) {
+        if (row != 1) AppendNumber(out, row);
+        if (column != 1) {
+            out += ';';
+            AppendNumber(out, column);
+        }
+    }
+    out += 'H';
+}
+
+// CUF: Cursor Forward by count columns.
+inline void AppendCuf(std::string& out, int count) {
+    out += "\x1b[";
+    if (count != 1) AppendNumber(out, count);
+    out += 'C';
+}
+
+// CUB: Cursor Backward by count columns.
+inline void AppendCub(std::string& out, int count) {
+    out += "\x1b[";
+    if (count != 1) AppendNumber(out, count);
+    out += 'D';
+}
+
+// DECSTBM: Set Top and Bottom Margins (the scroll region).
+inline void AppendDecstbm(std::string& out, int top, int bottom) {
+    out += "\x1b[";
+    AppendNumber(out, top);
+    out += ';';
+    AppendNumber(out, bottom);
+    out += 'r';
+}
+
+// XTWINOPS 8: ask the terminal for a text area of rows by columns.
+inline void AppendResizeRequest(std::string& out, int rows, int columns) {
+    out += "\x1b[8;";
+    AppendNumber(out, rows);
+    out += ';';
+    AppendNumber(out, columns);
+    out += 't';
+}
+
+// SGR: Select Graphic Rendition with the given parameters (none: nothing is appended).
+inline void AppendSgr(std::string& out, const int* parameters, std::size_t count) {
+    if (count == 0) return;
+    out += "\x1b[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ';';
+        AppendNumber(out, parameters[i]);
+    }
+    out += 'm';
+}
+
+// The concatenation of fixed sequences as one constant, for strings that must exist before anything runs.
+template <const std::string_view&... parts>
+struct Joined {
+    static constexpr std::array<char, (parts.size() + ... + 0)> storage = [] {
+        std::array<char, (parts.size() + ... + 0)> result{};
+        std::size_t at = 0;
+        for (std::string_view part : {parts...}) {
+            for (char c : part) result[at++] = c;
+        }
+        return result;
+    }();
+    static constexpr std::string_view value{storage.data(), storage.size()};
+};
+
+}  // namespace chill::platform::vt

@@ -1,0 +1,381 @@
+// Host layer: the terminal key decoder and its normalisation tables.
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace chill::platform {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kDel = 0x7F;
+
+// The terminal keys that escape sequences name, before they are mapped to the editor's codes.
+enum class TermKey : std::uint8_t {
+    Up, Down, Right, Left, Home, End, Insert, Delete, PageUp, PageDown, BackTab, Function, Keypad,
+};
+
+// Modifier bits, as the xterm modifier parameter carries them (parameter = 1 + bits).
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+constexpr int kMeta = 8;
+constexpr int kMaxModifierParameter = 1 + (kShift | kAlt | kCtrl | kMeta);
+
+// What each key delivers: alone, with Shift alone, with Ctrl (or Ctrl-Shift), with anything holding Alt or Meta.
+struct KeyActions {
+    TermKey key;
+    KeyCode plain;
+    KeyCode shifted;
+    KeyCode withCtrl;
+    KeyCode withAlt;
+};
+
+constexpr std::array kKeyActions = {
+    KeyActions{TermKey::Up, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
+    KeyActions{TermKey::Down, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
+    KeyActions{TermKey::Right, kKeyRight, kKeyRight, kKeyWordRight, kKeyNoAction},
+    KeyActions{TermKey::Left, kKeyLeft, kKeyLeft, kKeyWordLeft, kKeyNoAction},
+    KeyActions{TermKey::Home, kKeyHome, kKeyHome, kKeyBell, kKeyNoAction},
+    KeyActions{TermKey::End, kKeyEnd, kKeyEnd, kKeyEraseToEnd, kKeyNoAction},
+    KeyActions{TermKey::Insert, kKeyInsert, kKeyInsert, kKeyNoAction, kKeyNoAction},
+    KeyActions{TermKey::Delete, kKeyDelete, kKeyDelete, kKeyNoAction, kKeyNoAction},
+    KeyActions{TermKey::PageUp, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
+    KeyActions{TermKey::PageDown, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
+    KeyActions{TermKey::BackTab, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
+    KeyActions{TermKey::Function, kKeyNoAction, kKeyBell, kKeyBell, kKeyBell},
+};
+
+KeyCode MapKey(TermKey key, int modifiers) {
+    for (const KeyActions& row : kKeyActions) {
+        if (row.key != key) continue;
+        if (modifiers == 0) return row.plain;
+        if (modifiers == kShift) return row.shifted;
+        if ((modifiers & (kAlt | kMeta)) != 0) return row.withAlt;
+        return row.withCtrl;
+    }
+    return kKeyNoAction;
+}
+
+// Which introducers a sequence row accepts.
+constexpr std::uint8_t kCsi = 1;  // ESC [
+constexpr std::uint8_t kSs3 = 2;  // ESC O
+constexpr std::uint8_t kBoth = kCsi | kSs3;
+
+// One terminal sequence: its introducers, its final byte, the key number of the '~' form (0 for the letter
+// forms), the key, the modifiers the sequence itself implies, and for the keypad the character it types.
+struct SequenceRow {
+    std::uint8_t introducers;
+    std::uint8_t finalByte;
+    int number;
+    TermKey key;
+    int impliedModifiers = 0;
+    KeyCode typed = 0;
+};
+
+constexpr SequenceRow Tilde(int number, TermKey key, int implied = 0) { return {kCsi, '~', number, key, implied}; }
+constexpr SequenceRow Pad(std::uint8_t finalByte, KeyCode typed) {
+    return {kSs3, finalByte, 0, TermKey::Keypad, 0, typed};
+}
+
+constexpr std::array kSequences = {
+    // Cursor and editing keys, xterm and VT forms (ESC [ X in normal mode, ESC O X in application mode).
+    SequenceRow{kBoth, 'A', 0, TermKey::Up},
+    SequenceRow{kBoth, 'B', 0, TermKey::Down},
+    SequenceRow{kBoth, 'C', 0, TermKey::Right},
+    SequenceRow{kBoth, 'D', 0, TermKey::Left},
+    SequenceRow{kBoth, 'H', 0, TermKey::Home},
+    SequenceRow{kBoth, 'F', 0, TermKey::End},
+    SequenceRow{kCsi, 'Z', 0, TermKey::BackTab},
+    Tilde(1, TermKey::Home), Tilde(7, TermKey::Home),
+    Tilde(4, TermKey::End), Tilde(8, TermKey::End),
+    Tilde(2, TermKey::Insert), Tilde(3, TermKey::Delete),
+    Tilde(5, TermKey::PageUp), Tilde(6, TermKey::PageDown),
+    // rxvt: Shift with the arrows as ESC [ a..d, Ctrl with them as ESC O a..d.
+    SequenceRow{kCsi, 'a', 0, TermKey::Up, kShift},
+    SequenceRow{kCsi, 'b', 0, TermKey::Down, kShift},
+    SequenceRow{kCsi, 'c', 0, TermKey::Right, kShift},
+    SequenceRow{kCsi, 'd', 0, TermKey::Left, kShift},
+    SequenceRow{kSs3, 'a', 0, TermKey::Up, kCtrl},
+    SequenceRow{kSs3, 'b', 0, TermKey::Down, kCtrl},
+    SequenceRow{kSs3, 'c', 0, TermKey::Right, kCtrl},
+    SequenceRow{kSs3, 'd', 0, TermKey::Left, kCtrl},
+    // Function keys: F1..F4 as ESC O P..S (or ESC [ 1 ; m P..S), F1..F12 in the VT220 numbering.
+    SequenceRow{kBoth, 'P', 0, TermKey::Function},
+    SequenceRow{kBoth, 'Q', 0, TermKey::Function},
+    SequenceRow{kBoth, 'R', 0, TermKey::Function},
+    SequenceRow{kBoth, 'S', 0, TermKey::Function},
+    Tilde(11, TermKey::Function), Tilde(12, TermKey::Function), Tilde(13, TermKey::Function),
+    Tilde(14, TermKey::Function), Tilde(15, TermKey::Function), Tilde(17, TermKey::Function),
+    Tilde(18, TermKey::Function), Tilde(19, TermKey::Function), Tilde(20, TermKey::Function),
+    Tilde(21, TermKey::Function), Tilde(23, TermKey::Function), Tilde(24, TermKey::Function),
+    // F13..F20: how rxvt and the Linux console send their Shift-F keys.
+    Tilde(25, TermKey::Function, kShift), Tilde(26, TermKey::Function, kShift),
+    Tilde(28, TermKey::Function, kShift), Tilde(29, TermKey::Function, kShift),
+    Tilde(31, TermKey::Function, kShift), Tilde(32, TermKey::Function, kShift),
+    Tilde(33, TermKey::Function, kShift), Tilde(34, TermKey::Function, kShift),
+    // The application keypad types what its keys show.
+    Pad('p', '0'), Pad('q', '1'), Pad('r', '2'), Pad('s', '3'), Pad('t', '4'),
+    Pad('u', '5'), Pad('v', '6'), Pad('w', '7'), Pad('x', '8'), Pad('y', '9'),
+    Pad('M', kKeyEnter), Pad('j', '*'), Pad('k', '+'), Pad('l', ','), Pad('m', '-'),
+    Pad('n', '.'), Pad('o', '/'), Pad('X', '='),
+};
+
+const SequenceRow* FindSequence(std::uint8_t introducer, std::uint8_t finalByte, int number) {
+    for (const SequenceRow& row : kSequences) {
+        if ((row.introducers & introducer) != 0 && row.finalByte == finalByte && row.number == number) return &row;
+    }
+    return nullptr;
+}
+
+// The numeric parameters of a sequence: up to two, 0 where a parameter is left out.
+struct Parameters {
+    std::array<int, 2> values{};
+    int count = 0;
+};
+
+constexpr int kMaxParameter = 9999;
+
+// Parses "n;m" and its shorter forms; anything else (private markers, sub-parameters, intermediate bytes,
+// more than two parameters) is a sequence that names no key.
+std::optional<Parameters> ParseParameters(const std::uint8_t* bytes, std::size_t length) {
+    Parameters parameters;
+    if (length == 0) return parameters;
+    parameters.count = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == ';') {
+            if (parameters.count == static_cast<int>(parameters.values.size())) return std::nullopt;
+            ++parameters.count;
+        } else if (byte >= '0' && byte <= '9') {
+            int& value = parameters.values[static_cast<std::size_t>(parameters.count - 1)];
+            value = value * 10 + (byte - '0');
+            if (value > kMaxParameter) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return parameters;
+}
+
+bool IsControlOrNonAscii(std::uint8_t byte) { return byte < 0x20 || byte >= kDel; }
+
+bool AllDigits(const std::uint8_t* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return false;
+    }
+    return true;
+}
+
+// Alt with a letter, a digit, '-' or '=' rings the bell; Alt with any other character does nothing.
+KeyCode AltCharacter(std::uint8_t byte) {
+    const bool bell = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                      byte == '-' || byte == '=';
+    return bell ? kKeyBell : kKeyNoAction;
+}
+
+KeyCode PlainByte(std::uint8_t byte) {
+    if (byte == 0) return kKeyBell;  // Ctrl-2
+    if (byte == kDel) return kKeyBackspace;
+    return byte;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyCode>& out) {
+    switch (state_) {
+        case State::Ground:
+            FeedGround(byte, out);
+            return;
+        case State::Escape:
+            FeedEscape(byte, out);
+            return;
+        case State::Sequence:
+            FeedSequence(byte, out);
+            return;
+        case State::LinuxFunctionKey:
+            state_ = State::Ground;
+            if (IsControlOrNonAscii(byte)) {
+                FeedGround(byte, out);
+            } else if (byte >= 'A' && byte <= 'E') {
+                out.push_back(MapKey(TermKey::Function, withAlt_ ? kAlt : 0));
+            }
+            return;
+        case State::MouseReport:
+            if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+            return;
+        case State::Overlong:
+            if (IsControlOrNonAscii(byte)) {
+                state_ = State::Ground;
+                FeedGround(byte, out);
+            } else if (byte >= 0x40) {
+                state_ = State::Ground;
+            }
+            return;
+        case State::Utf8:
+            FeedUtf8(byte, out);
+            return;
+    }
+}
+
+void KeyDecoder::Expire(std::vector<KeyCode>& out) {
+    if (state_ == State::Escape) out.insert(out.end(), static_cast<std::size_t>(escapeCount_), kKeyEscape);
+    state_ = State::Ground;
+}
+
+void KeyDecoder::Reset() { state_ = State::Ground; }
+
+void KeyDecoder::FeedGround(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (byte == kEsc) {
+        state_ = State::Escape;
+        escapeCount_ = 1;
+    } else if (byte >= 0x80) {
+        StartUtf8(byte, false);
+    } else {
+        out.push_back(PlainByte(byte));
+    }
+}
+
+void KeyDecoder::FeedEscape(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (byte == kEsc) {
+        // A third ESC makes the first one a plain Esc key; the last two may still introduce an Alt sequence.
+        if (escapeCount_ == 2) out.push_back(kKeyEscape);
+        escapeCount_ = 2;
+        return;
+    }
+    const bool doubled = escapeCount_ == 2;
+    if (byte == '[' || byte == 'O') {
+        state_ = State::Sequence;
+        introducer_ = byte;
+        length_ = 0;
+        withAlt_ = doubled;
+        return;
+    }
+    state_ = State::Ground;
+    if (doubled) out.push_back(kKeyEscape);
+    if (byte >= 0x80) {
+        StartUtf8(byte, true);
+    } else if (byte == kDel || byte == kKeyBackspace) {
+        out.push_back(kKeyNoAction);  // Alt-Backspace
+    } else if (byte < 0x20) {
+        out.push_back(kKeyEscape);
+        FeedGround(byte, out);
+    } else {
+        out.push_back(AltCharacter(byte));
+    }
+}
+
+void KeyDecoder::FeedSequence(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (IsControlOrNonAscii(byte)) {
+        state_ = State::Ground;
+        FeedGround(byte, out);
+        return;
+    }
+    // rxvt ends "ESC [ n $" (Shift) with a byte that is otherwise an intermediate one.
+    const bool rxvtShift = byte == '$' && introducer_ == '[' && length_ > 0 && AllDigits(sequence_, length_);
+    if (byte >= 0x40 || rxvtShift) {
+        state_ = State::Ground;
+        FinishSequence(byte, out);
+        return;
+    }
+    if (length_ == kMaxSequence) {
+        state_ = State::Overlong;
+        return;
+    }
+    sequence_[length_++] = byte;
+}
+
+void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& out) {
+    const bool csi = introducer_ == '[';
+    if (csi && length_ == 0 && finalByte == '[') {
+        state_ = State::LinuxFunctionKey;
+        return;
+    }
+    if (csi && length_ == 0 && finalByte == 'M') {
+        state_ = State::MouseReport;
+        mouseBytesLeft_ = 3;
+        return;
+    }
+    const std::optional<Parameters> parameters = ParseParameters(sequence_, length_);
+    if (!parameters) return;
+    const auto& values = parameters->values;
+    int implied = 0;
+    if (csi && (finalByte == '$' || finalByte == '^' || finalByte == '@')) {
+        if (parameters->count != 1) return;
+        implied = finalByte == '$' ? kShift : finalByte == '^' ? kCtrl : kCtrl | kShift;
+        finalByte = '~';
+    }
+    int number = 0;
+    int modifierParameter = 0;
+    if (finalByte == '~') {
+        if (parameters->count == 0 || values[0] == 0) return;
+        number = values[0];
+        modifierParameter = values[1];
+    } else if (parameters->count == 2) {
+        if (values[0] > 1) return;
+        modifierParameter = values[1];
+    } else if (parameters->count == 1) {
+        modifierParameter = values[0];  // the short form ESC O 5 D; ESC [ 1 D is the key alone
+    }
+    if (modifierParameter > kMaxModifierParameter) return;
+    const SequenceRow* row = FindSequence(csi ? kCsi : kSs3, finalByte, number);
+    if (row == nullptr) return;
+    if (row->key == TermKey::Keypad) {
+        out.push_back(row->typed);
+        return;
+    }
+    int modifiers = row->impliedModifiers | implied;
+    if (modifierParameter > 1) modifiers |= modifierParameter - 1;
+    if (withAlt_) modifiers |= kAlt;
+    out.push_back(MapKey(row->key, modifiers));
+}
+
+void KeyDecoder::StartUtf8(std::uint8_t lead, bool withAlt) {
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    int needed = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        if (lead == 0xE0) low = 0xA0;   // shorter forms of U+0000..U+07FF
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        if (lead == 0xF0) low = 0x90;   // shorter forms of U+0000..U+FFFF
+        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+        return;  // a stray continuation byte, C0, C1 or F5..FF: ignored
+    }
+    state_ = State::Utf8;
+    withAlt_ = withAlt;
+    utf8Needed_ = needed;
+    utf8Low_ = low;
+    utf8High_ = high;
+    codePoint_ = static_cast<char32_t>(lead & (0x3F >> needed));
+}
+
+void KeyDecoder::FeedUtf8(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (byte < utf8Low_ || byte > utf8High_) {
+        // The unfinished character is dropped; the byte starts afresh.
+        state_ = State::Ground;
+        FeedGround(byte, out);
+        return;
+    }
+    codePoint_ = (codePoint_ << 6) | static_cast<char32_t>(byte & 0x3F);
+    utf8Low_ = 0x80;
+    utf8High_ = 0xBF;
+    if (--utf8Needed_ > 0) return;
+    state_ = State::Ground;
+    if (withAlt_) {
+        out.push_back(kKeyNoAction);
+        return;
+    }
+    if (const std::optional<std::uint8_t> character = UnicodeToCp437(codePoint_)) {
+        out.push_back(*character == 253 ? kKeyNoAction : KeyCode{*character});
+    }
+}
+
+}  // namespace chill::platform

@@ -1,0 +1,41 @@
+// Host layer: a buffered byte stream on one file descriptor. Everything meant for one descriptor goes through
+// one channel, in order, and leaves in as few write calls as possible. A short write is continued; a write that
+// fails ends the program (once) through a host failure, and later writes are dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+
+namespace chill::platform {
+
+class OutputChannel : public ByteSink {
+public:
+    explicit OutputChannel(int fd) : fd_(fd) {}
+
+    int fd() const { return fd_; }
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+
+    // Appends to the buffer; writes it out when it grows large.
+    void Write(std::string_view bytes) override;
+    // Writes the buffer out; a failure raises the host failure the first time.
+    void Flush();
+    // Writes the buffer out and keeps quiet about failures (the ends of the program).
+    void FlushQuietly();
+
+    // The buffer, for the renderer to append to directly.
+    std::string& buffer() { return buffer_; }
+
+private:
+    bool WriteAll();
+
+    int fd_;
+    std::string buffer_;
+    bool failed_ = false;
+    bool reported_ = false;
+    std::string failure_;
+};
+
+}  // namespace chill::platform

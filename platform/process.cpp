@@ -1,0 +1,149 @@
+// Host layer: the process around the program.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/key_sources.h"
+#include "platform/output_channel.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "runtime/start_up.h"
+
+extern char** environ;
+
+namespace chill::platform {
+namespace {
+
+constexpr int kPauseMs = 150;
+
+// A closed descriptor 0, 1 or 2 is opened on /dev/null, so that no later open takes its place.
+void OpenMissingStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// A stream is the console only when it is a terminal whose modes can be read.
+bool IsTerminal(int fd) {
+    termios modes{};
+    return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0;
+}
+
+// The terminal that standard input is, opened for writing the display when standard output is elsewhere.
+int OpenDisplayOf(int fd) {
+    const char* name = ::ttyname(fd);
+    if (name == nullptr) return -1;
+    return ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+class PosixHost : public Host {
+public:
+    PosixHost(bool inputIsConsole, bool outputIsConsole, OutputChannel& standardOutput, KeySource& keys,
+              Terminal& terminal)
+        : inputIsConsole_(inputIsConsole),
+          outputIsConsole_(outputIsConsole),
+          standardOutput_(standardOutput),
+          keys_(keys),
+          terminal_(terminal) {
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment_.emplace_back(*entry);
+    }
+
+    bool StandardInputIsConsole() override { return inputIsConsole_; }
+    bool StandardOutputIsConsole() override { return outputIsConsole_; }
+    std::span<const std::string_view> Environment() override { return environment_; }
+    ByteSink& StandardOutput() override { return standardOutput_; }
+    KeySource& Keys() override { return keys_; }
+
+    void TakeOverConsole(TextScreen& screen) override {
+        terminal_.TakeOver();
+        screen.StartScreen(1, 1);
+    }
+
+    void Pause(TextScreen&) override {
+        standardOutput_.Flush();
+        terminal_.Present(CursorShape::Hidden);
+        pollfd wake{SignalWakeFd(), POLLIN, 0};
+        ::poll(&wake, wake.fd >= 0 ? 1 : 0, kPauseMs);
+        terminal_.HandleSignals();
+    }
+
+    void PutBackConsole(TextScreen&) override {
+        standardOutput_.FlushQuietly();
+        terminal_.PutBack();
+    }
+
+private:
+    bool inputIsConsole_;
+    bool outputIsConsole_;
+    OutputChannel& standardOutput_;
+    KeySource& keys_;
+    Terminal& terminal_;
+    std::vector<std::string_view> environment_;
+};
+
+void ReportFailure(char** argv, const std::string& failure) {
+    std::string line = argv != nullptr && argv[0] != nullptr ? argv[0] : "chill";
+    line += ": ";
+    line += failure;
+    line += '\n';
+    [[maybe_unused]] const ssize_t ignored = ::write(2, line.data(), line.size());
+}
+
+}  // namespace
+
+int RunProgram(char** argv) {
+    OpenMissingStandardDescriptors();
+    const bool inputIsConsole = IsTerminal(0);
+    const bool outputIsConsole = IsTerminal(1);
+
+    OutputChannel standardOutput(1);
+    std::unique_ptr<OutputChannel> separateDisplay;
+    OutputChannel* display = nullptr;
+    if (outputIsConsole) {
+        display = &standardOutput;
+    } else if (inputIsConsole) {
+        const int fd = OpenDisplayOf(0);
+        if (fd >= 0) {
+            separateDisplay = std::make_unique<OutputChannel>(fd);
+            display = separateDisplay.get();
+        }
+    }
+
+    TextScreen screen;
+    ProcessOutcome outcome;
+    {
+        Terminal terminal(inputIsConsole ? 0 : -1, display, screen);
+        InstallSignalHandlers(inputIsConsole || display != nullptr);
+        std::unique_ptr<KeySource> keys;
+        if (inputIsConsole) {
+            keys = std::make_unique<TerminalKeys>(0, terminal, standardOutput);
+        } else {
+            keys = std::make_unique<StreamKeys>(0, terminal, standardOutput);
+        }
+        PosixHost host(inputIsConsole, outputIsConsole, standardOutput, *keys, terminal);
+        outcome = StartUp(host, screen);
+    }
+    if (separateDisplay) ::close(separateDisplay->fd());
+
+    if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
+    if (!outcome.failure.empty()) {
+        ReportFailure(argv, outcome.failure);
+        return outcome.status != 0 ? outcome.status : 1;
+    }
+    if (outcome.signal != 0) return DieOfSignal(outcome.signal);
+    return outcome.status;
+}
+
+}  // namespace chill::platform

@@ -1,0 +1,152 @@
+// Host layer: signal handlers that record and wake, crash handlers that restore and re-raise.
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/renderer.h"
+
+namespace chill::platform {
+namespace {
+
+volatile sig_atomic_t pendingTermination = 0;
+volatile sig_atomic_t pendingStop = 0;
+volatile sig_atomic_t pendingResume = 0;
+volatile sig_atomic_t pendingResize = 0;
+int wakePipe[2] = {-1, -1};
+
+// For crash handlers.
+volatile sig_atomic_t emergencyKeyboardFd = -1;
+volatile sig_atomic_t emergencyDisplayFd = -1;
+termios emergencyModes{};
+
+void Wake() {
+    const int saved = errno;
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void OnTermination(int signal) {
+    pendingTermination = signal;
+    Wake();
+}
+
+void OnStop(int) {
+    pendingStop = 1;
+    Wake();
+}
+
+void OnResume(int) {
+    pendingResume = 1;
+    Wake();
+}
+
+void OnResize(int) {
+    pendingResize = 1;
+    Wake();
+}
+
+void OnCrash(int signal) {
+    if (emergencyDisplayFd >= 0) {
+        const std::string_view reset = Renderer::EmergencyRestore();
+        [[maybe_unused]] const ssize_t ignored = ::write(emergencyDisplayFd, reset.data(), reset.size());
+    }
+    if (emergencyKeyboardFd >= 0) ::tcsetattr(emergencyKeyboardFd, TCSANOW, &emergencyModes);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void Install(int signal, void (*handler)(int), bool keepIgnored) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler == OnCrash ? SA_RESETHAND | SA_NODEFER : SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers(bool withTerminal) {
+    if (wakePipe[0] < 0 && ::pipe(wakePipe) == 0) {
+        for (int fd : wakePipe) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Install(signal, OnTermination, true);
+    if (withTerminal) {
+        Install(SIGTSTP, OnStop, true);
+        Install(SIGCONT, OnResume, false);
+        Install(SIGWINCH, OnResize, false);
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(signal, OnCrash, false);
+    }
+}
+
+int SignalWakeFd() { return wakePipe[0]; }
+
+bool SignalsPending() {
+    return pendingTermination != 0 || pendingStop != 0 || pendingResume != 0 || pendingResize != 0;
+}
+
+SignalEvents TakeSignalEvents() {
+    if (wakePipe[0] >= 0) {
+        char drain[64];
+        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    SignalEvents events;
+    events.termination = pendingTermination;
+    events.stop = pendingStop != 0;
+    events.resumed = pendingResume != 0;
+    events.resized = pendingResize != 0;
+    pendingTermination = 0;
+    pendingStop = 0;
+    pendingResume = 0;
+    pendingResize = 0;
+    return events;
+}
+
+void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd) {
+    if (saved != nullptr) emergencyModes = *saved;
+    emergencyKeyboardFd = saved != nullptr ? keyboardFd : -1;
+    emergencyDisplayFd = displayFd;
+}
+
+void ClearEmergencyRestore() {
+    emergencyKeyboardFd = -1;
+    emergencyDisplayFd = -1;
+}
+
+void StopProcess() {
+    struct sigaction previous {};
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    ::sigaction(SIGTSTP, &defaults, &previous);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &previous, nullptr);
+}
+
+int DieOfSignal(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    return 128 + signal;
+}
+
+}  // namespace chill::platform

@@ -1,0 +1,54 @@
+// Host layer: the terminal the program runs on. It owns the keyboard's terminal modes (raw while the program
+// runs, the saved modes put back at every end) and the display (the renderer and the channel it writes to),
+// and acts on the signals that concern them: stop and resume, resize, termination.
+#pragma once
+
+#include <optional>
+#include <termios.h>
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+#include "platform/output_channel.h"
+#include "platform/renderer.h"
+
+namespace chill::platform {
+
+class Terminal {
+public:
+    // keyboardFd: the terminal keys are read from, or -1; display: the channel of the terminal that shows the
+    // screen, or nullptr when there is none.
+    Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool hasDisplay() const { return display_ != nullptr; }
+
+    void TakeOver();
+    // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor, its modes
+    // are reset, and the keyboard's modes are those found at start.
+    void PutBack();
+
+    // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
+    void Present(CursorShape shape);
+
+    // Acts on the signals that arrived: raises the program end of a termination signal, stops and resumes,
+    // repaints after a resize.
+    void HandleSignals();
+
+private:
+    void EnterRawMode();
+    void LeaveRawMode();
+    void Resume();
+    void ReadSize();
+
+    int keyboardFd_;
+    OutputChannel* display_;
+    TextScreen& screen_;
+    Renderer renderer_;
+    std::optional<termios> saved_;
+    bool raw_ = false;
+    bool takenOver_ = false;
+};
+
+}  // namespace chill::platform

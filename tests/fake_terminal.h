@@ -1,0 +1,327 @@
+// Test double for the host layer: a small VT interpreter that understands exactly the bytes the renderer may send
+// (UTF-8 text, CUP, CUF, CUB, CR, ED 2, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, the xterm resize request)
+// and fails the running test on any other byte, and on any move or margin outside its own size.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chill::testing {
+
+struct FakeCell {
+    char32_t codePoint = U'#';  // what a terminal shows before anyone draws: not a blank
+    int foreground = 1;
+    int background = 5;
+    bool blink = false;
+};
+
+class FakeTerminal {
+public:
+    static constexpr int kDefaultColour = -1;  // SGR 0: the terminal's own colour, never one of the 16
+
+    FakeTerminal(int rows, int columns) { Resize(rows, columns); }
+
+    // A window resize: the top-left part stays, new cells are garbage, the margins become the whole display.
+    void Resize(int rows, int columns) {
+        std::vector<FakeCell> cells(static_cast<std::size_t>(rows * columns), Garbage());
+        for (int row = 1; row <= std::min(rows, rows_); ++row) {
+            for (int column = 1; column <= std::min(columns, columns_); ++column) {
+                cells[static_cast<std::size_t>((row - 1) * columns + column - 1)] = at(row, column);
+            }
+        }
+        cells_ = std::move(cells);
+        rows_ = rows;
+        columns_ = columns;
+        top_ = 1;
+        bottom_ = rows;
+        cursorRow_ = std::min(cursorRow_, rows);
+        cursorColumn_ = std::min(cursorColumn_, columns);
+        pendingWrap_ = false;
+    }
+
+    // Something else drew over the whole display (as a shell does while the program is stopped).
+    void Scramble() { std::fill(cells_.begin(), cells_.end(), Garbage()); }
+
+    void Feed(std::string_view bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == 0x1b) {
+                at = Escape(bytes, at);
+            } else if (byte == 0x07) {
+                ++bells_;
+                ++counts_["BEL"];
+                ++at;
+            } else if (byte == 0x0d) {
+                cursorColumn_ = 1;
+                pendingWrap_ = false;
+                ++counts_["CR"];
+                ++at;
+            } else if (byte < 0x20 || byte == 0x7f) {
+                Fail(bytes, at, "a control byte the renderer must not send");
+                ++at;
+            } else {
+                at = Text(bytes, at);
+            }
+        }
+    }
+
+    const FakeCell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+    }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    bool autowrap() const { return autowrap_; }
+    int marginTop() const { return top_; }
+    int marginBottom() const { return bottom_; }
+    int cursorStyle() const { return cursorStyle_; }  // the last DECSCUSR parameter, -1 when none was sent
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    bool blink() const { return blink_; }
+    int bells() const { return bells_; }
+    // Glyphs written outside the model's 80 by 25 corner.
+    int writesOutsideModel() const { return writesOutsideModel_; }
+    // How often each sequence arrived, by mnemonic ("CUP", "SGR", "IND", "text" for each glyph, ...).
+    int count(const std::string& mnemonic) const {
+        const auto found = counts_.find(mnemonic);
+        return found == counts_.end() ? 0 : found->second;
+    }
+    const std::vector<std::string>& resizeRequests() const { return resizeRequests_; }
+
+private:
+    static FakeCell Garbage() { return FakeCell{}; }
+
+    FakeCell& cell(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)]; }
+    FakeCell Blank() const { return FakeCell{U' ', foreground_, background_, blink_}; }
+
+    void Fail(std::string_view bytes, std::size_t at, const char* why) {
+        std::string shown;
+        for (std::size_t i = at; i < std::min(bytes.size(), at + 12); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x20 && c < 0x7f) {
+                shown += static_cast<char>(c);
+            } else {
+                static const char* const kHex = "0123456789abcdef";
+                shown += "\\x";
+                shown += kHex[c >> 4];
+                shown += kHex[c & 15];
+            }
+        }
+        ADD_FAILURE() << "fake terminal: " << why << " at byte " << at << ": \"" << shown << "\"";
+    }
+
+    std::size_t Text(std::string_view bytes, std::size_t at) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        char32_t codePoint = lead;
+        std::size_t length = 1;
+        if (lead >= 0x80) {
+            if (lead >= 0xc2 && lead <= 0xdf) {
+                length = 2;
+                codePoint = lead & 0x1f;
+            } else if (lead >= 0xe0 && lead <= 0xef) {
+                length = 3;
+                codePoint = lead & 0x0f;
+            } else {
+                Fail(bytes, at, "an invalid UTF-8 lead byte");
+                return at + 1;
+            }
+            if (at + length > bytes.size()) {
+                Fail(bytes, at, "a UTF-8 sequence cut short");
+                return bytes.size();
+            }
+            for (std::size_t i = 1; i < length; ++i) {
+                const auto next = static_cast<unsigned char>(bytes[at + i]);
+                if ((next & 0xc0) != 0x80) {
+                    Fail(bytes, at, "an invalid UTF-8 continuation byte");
+                    return at + 1;
+                }
+                codePoint = (codePoint << 6) | (next & 0x3f);
+            }
+            if ((length == 3 && codePoint < 0x800) || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+                Fail(bytes, at, "an overlong or surrogate UTF-8 sequence");
+            }
+        }
+        Print(codePoint);
+        return at + length;
+    }
+
+    void Print(char32_t codePoint) {
+        ++counts_["text"];
+        if (pendingWrap_ && autowrap_) {
+            pendingWrap_ = false;
+            cursorColumn_ = 1;
+            LineFeed();
+        }
+        if (cursorRow_ > 25 || cursorColumn_ > 80) ++writesOutsideModel_;
+        cell(cursorRow_, cursorColumn_) = FakeCell{codePoint, foreground_, background_, blink_};
+        if (cursorColumn_ < columns_) {
+            ++cursorColumn_;
+        } else if (autowrap_) {
+            pendingWrap_ = true;
+        }
+    }
+
+    void LineFeed() {
+        if (cursorRow_ == bottom_) {
+            for (int row = top_; row < bottom_; ++row) {
+                for (int column = 1; column <= columns_; ++column) cell(row, column) = cell(row + 1, column);
+            }
+            for (int column = 1; column <= columns_; ++column) cell(bottom_, column) = Blank();
+        } else if (cursorRow_ < rows_) {
+            ++cursorRow_;
+        }
+    }
+
+    std::size_t Escape(std::string_view bytes, std::size_t at) {
+        if (at + 1 >= bytes.size()) {
+            Fail(bytes, at, "an escape cut short");
+            return bytes.size();
+        }
+        if (bytes[at + 1] == 'D') {
+            ++counts_["IND"];
+            pendingWrap_ = false;
+            LineFeed();
+            return at + 2;
+        }
+        if (bytes[at + 1] != '[') {
+            Fail(bytes, at, "an escape sequence the renderer must not send");
+            return at + 2;
+        }
+        std::size_t i = at + 2;
+        const bool isPrivate = i < bytes.size() && bytes[i] == '?';
+        if (isPrivate) ++i;
+        std::vector<int> parameters;
+        std::string text;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) text += bytes[i++];
+        const bool space = i < bytes.size() && bytes[i] == ' ';
+        if (space) ++i;
+        if (i >= bytes.size()) {
+            Fail(bytes, at, "a control sequence cut short");
+            return bytes.size();
+        }
+        const char final = bytes[i];
+        // Parameters: empty ones are -1 (the default).
+        if (!text.empty()) {
+            std::size_t start = 0;
+            while (true) {
+                const std::size_t end = text.find(';', start);
+                const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                parameters.push_back(part.empty() ? -1 : std::stoi(part));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        }
+        const auto parameter = [&parameters](std::size_t index, int fallback) {
+            return index < parameters.size() && parameters[index] >= 0 ? parameters[index] : fallback;
+        };
+        if (isPrivate && !space && (final == 'h' || final == 'l') && parameters.size() == 1) {
+            const bool set = final == 'h';
+            if (parameters[0] == 7) {
+                ++counts_["DECAWM"];
+                autowrap_ = set;
+                pendingWrap_ = false;
+            } else if (parameters[0] == 25) {
+                ++counts_["DECTCEM"];
+                cursorVisible_ = set;
+            } else {
+                Fail(bytes, at, "a private mode the renderer must not change");
+            }
+        } else if (!isPrivate && space && final == 'q' && parameters.size() <= 1 && parameter(0, 0) <= 6) {
+            ++counts_["DECSCUSR"];
+            cursorStyle_ = parameter(0, 0);
+        } else if (isPrivate || space) {
+            Fail(bytes, at, "a control sequence the renderer must not send");
+        } else if (final == 'H' && parameters.size() <= 2) {
+            ++counts_["CUP"];
+            const int row = parameter(0, 1);
+            const int column = parameter(1, 1);
+            if (row > rows_ || column > columns_) Fail(bytes, at, "CUP outside the display");
+            cursorRow_ = std::clamp(row, 1, rows_);
+            cursorColumn_ = std::clamp(column, 1, columns_);
+            pendingWrap_ = false;
+        } else if ((final == 'C' || final == 'D') && parameters.size() <= 1) {
+            ++counts_[final == 'C' ? "CUF" : "CUB"];
+            const int step = parameter(0, 1);
+            const int column = final == 'C' ? cursorColumn_ + step : cursorColumn_ - step;
+            if (column < 1 || column > columns_) Fail(bytes, at, "a cursor move past the edge");
+            cursorColumn_ = std::clamp(column, 1, columns_);
+            pendingWrap_ = false;
+        } else if (final == 'J' && parameters.size() == 1 && parameters[0] == 2) {
+            ++counts_["ED"];
+            std::fill(cells_.begin(), cells_.end(), Blank());
+        } else if (final == 'r' && (parameters.empty() || parameters.size() == 2)) {
+            ++counts_["DECSTBM"];
+            const int top = parameter(0, 1);
+            const int bottom = parameter(1, rows_);
+            if (top >= bottom || bottom > rows_) {
+                Fail(bytes, at, "DECSTBM outside the display");
+            } else {
+                top_ = top;
+                bottom_ = bottom;
+                cursorRow_ = 1;
+                cursorColumn_ = 1;
+                pendingWrap_ = false;
+            }
+        } else if (final == 'm') {
+            ++counts_["SGR"];
+            Sgr(bytes, at, parameters);
+        } else if (final == 't' && parameters.size() == 3 && parameters[0] == 8) {
+            ++counts_["XTWINOPS"];
+            resizeRequests_.push_back(std::to_string(parameters[1]) + "x" + std::to_string(parameters[2]));
+        } else {
+            Fail(bytes, at, "a control sequence the renderer must not send");
+        }
+        return i + 1;
+    }
+
+    void Sgr(std::string_view bytes, std::size_t at, std::vector<int> parameters) {
+        if (parameters.empty()) parameters.push_back(0);
+        for (int p : parameters) {
+            if (p <= 0) {
+                foreground_ = kDefaultColour;
+                background_ = kDefaultColour;
+                blink_ = false;
+            } else if (p >= 30 && p <= 37) {
+                foreground_ = p - 30;
+            } else if (p >= 90 && p <= 97) {
+                foreground_ = p - 90 + 8;
+            } else if (p >= 40 && p <= 47) {
+                background_ = p - 40;
+            } else if (p == 5 || p == 25) {
+                blink_ = p == 5;
+            } else {
+                Fail(bytes, at, "an SGR parameter the renderer must not send");
+            }
+        }
+    }
+
+    int rows_ = 0;
+    int columns_ = 0;
+    std::vector<FakeCell> cells_;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    bool pendingWrap_ = false;
+    bool autowrap_ = true;
+    bool cursorVisible_ = true;
+    int top_ = 1;
+    int bottom_ = 1;
+    int cursorStyle_ = -1;
+    int foreground_ = kDefaultColour;
+    int background_ = kDefaultColour;
+    bool blink_ = false;
+    int bells_ = 0;
+    int writesOutsideModel_ = 0;
+    std::map<std::string, int> counts_;
+    std::vector<std::string> resizeRequests_;
+};
+
+}  // namespace chill::testing
