@@ -249,7 +249,7 @@ int main() {
     std::printf("mismatches:                    %" PRIu64 "\n", totals.mismatches);
     for (const std::string& line : reported) std::printf("  %s\n", line.c_str());
     std::printf("pairs raising error 6:         %" PRIu64 "\n", totals.overflowPairs);
-    std::printf("computeWindChill calls:        %" PRIu64 " (every error-6 pair and every %dth other pair)\n",
+    std::printf("computeWindChill calls:        %" PRIu64 " (every error-6 pair and 1 in %d of the others)\n",
                 totals.realCalls, kSampleStride);
     std::printf("negative-velocity calls:       %" PRIu64 " (velocities -32768..-1, %zu temperatures each), "
                 "not raising error 5: %" PRIu64 "\n",

@@ -41,9 +41,9 @@ inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";   // DECSCUSR
 // SGR parameters.
 inline constexpr int kSgrBlink = 5;
 inline constexpr int kSgrNoBlink = 25;
-inline constexpr int kSgrForeground = 30;        // + colour 0 to 7
-inline constexpr int kSgrBrightForeground = 90;  // + colour 8 to 15, less 8
-inline constexpr int kSgrBackground = 40;        // + colour 0 to 7
+inline constexpr int kSgrForeground = 30;        // + ANSI colour 0 to 7 (black, red, green, yellow, blue, ...)
+inline constexpr int kSgrBrightForeground = 90;  // + ANSI colour 0 to 7, in its bright form
+inline constexpr int kSgrBackground = 40;        // + ANSI colour 0 to 7
 
 inline void AppendNumber(std::string& out, int value) {
     if (value < 0) value = 0;

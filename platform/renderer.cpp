@@ -30,9 +30,13 @@ constexpr bool LooksSame(const Cell& a, const Cell& b) {
     return a == b;
 }
 
+// The PC palette numbers its colours blue, green, cyan, red, ...; the ANSI colours run red, green, yellow, blue, ...
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 int ForegroundParameter(int colour) {
-    return colour < 8 ? vt::kSgrForeground + colour : vt::kSgrBrightForeground + (colour - 8);
+    return (colour < 8 ? vt::kSgrForeground : vt::kSgrBrightForeground) + kAnsiColour[colour & 7];
 }
+int BackgroundParameter(int colour) { return vt::kSgrBackground + kAnsiColour[colour & 7]; }
 
 }  // namespace
 
@@ -211,12 +215,13 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
     if (!pen_) {
         parameters[count++] = 0;
         parameters[count++] = ForegroundParameter(Foreground(attribute));
-        parameters[count++] = vt::kSgrBackground + Background(attribute);
+        parameters[count++] = BackgroundParameter(Background(attribute));
         if (Blinking(attribute)) parameters[count++] = vt::kSgrBlink;
     } else {
-        if (Foreground(*pen_) != Foreground(attribute)) parameters[count++] = ForegroundParameter(Foreground(attribute));
-        if (Background(*pen_) != Background(attribute)) parameters[count++] = vt::kSgrBackground + Background(attribute);
-        if (Blinking(*pen_) != Blinking(attribute)) {
+        const std::uint8_t in = *pen_;
+        if (Foreground(in) != Foreground(attribute)) parameters[count++] = ForegroundParameter(Foreground(attribute));
+        if (Background(in) != Background(attribute)) parameters[count++] = BackgroundParameter(Background(attribute));
+        if (Blinking(in) != Blinking(attribute)) {
             parameters[count++] = Blinking(attribute) ? vt::kSgrBlink : vt::kSgrNoBlink;
         }
     }
@@ -288,7 +293,9 @@ void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::st
         }
     }
     out += best.bytes;
-    for (int at = best.runStart; at < best.runEnd; ++at) shadow_[Index(row, at)] = Cell{screen.cell(row, at).glyph, *pen_};
+    for (int at = best.runStart; at < best.runEnd; ++at) {
+        shadow_[Index(row, at)] = Cell{screen.cell(row, at).glyph, *pen_};
+    }
     cursor_ = Position{row, column};
 }
 

@@ -85,7 +85,7 @@ public:
     int marginBottom() const { return bottom_; }
     int cursorStyle() const { return cursorStyle_; }  // the last DECSCUSR parameter, -1 when none was sent
     int foreground() const { return foreground_; }
-    int background() const { return background_; }
+    int background() const { return background_; }  // colours as PC palette numbers
     bool blink() const { return blink_; }
     int bells() const { return bells_; }
     // Glyphs written outside the model's 80 by 25 corner.
@@ -98,6 +98,9 @@ public:
     const std::vector<std::string>& resizeRequests() const { return resizeRequests_; }
 
 private:
+    // The PC palette number of each ANSI colour: black, red, green, yellow (brown), blue, magenta, cyan, white.
+    static constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
     static FakeCell Garbage() { return FakeCell{}; }
 
     FakeCell& cell(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)]; }
@@ -208,7 +211,7 @@ private:
             Fail(bytes, at, "a control sequence cut short");
             return bytes.size();
         }
-        const char final = bytes[i];
+        const char command = bytes[i];
         // Parameters: empty ones are -1 (the default).
         if (!text.empty()) {
             std::size_t start = 0;
@@ -223,8 +226,8 @@ private:
         const auto parameter = [&parameters](std::size_t index, int fallback) {
             return index < parameters.size() && parameters[index] >= 0 ? parameters[index] : fallback;
         };
-        if (isPrivate && !space && (final == 'h' || final == 'l') && parameters.size() == 1) {
-            const bool set = final == 'h';
+        if (isPrivate && !space && (command == 'h' || command == 'l') && parameters.size() == 1) {
+            const bool set = command == 'h';
             if (parameters[0] == 7) {
                 ++counts_["DECAWM"];
                 autowrap_ = set;
@@ -235,12 +238,12 @@ private:
             } else {
                 Fail(bytes, at, "a private mode the renderer must not change");
             }
-        } else if (!isPrivate && space && final == 'q' && parameters.size() <= 1 && parameter(0, 0) <= 6) {
+        } else if (!isPrivate && space && command == 'q' && parameters.size() <= 1 && parameter(0, 0) <= 6) {
             ++counts_["DECSCUSR"];
             cursorStyle_ = parameter(0, 0);
         } else if (isPrivate || space) {
             Fail(bytes, at, "a control sequence the renderer must not send");
-        } else if (final == 'H' && parameters.size() <= 2) {
+        } else if (command == 'H' && parameters.size() <= 2) {
             ++counts_["CUP"];
             const int row = parameter(0, 1);
             const int column = parameter(1, 1);
@@ -248,17 +251,17 @@ private:
             cursorRow_ = std::clamp(row, 1, rows_);
             cursorColumn_ = std::clamp(column, 1, columns_);
             pendingWrap_ = false;
-        } else if ((final == 'C' || final == 'D') && parameters.size() <= 1) {
-            ++counts_[final == 'C' ? "CUF" : "CUB"];
+        } else if ((command == 'C' || command == 'D') && parameters.size() <= 1) {
+            ++counts_[command == 'C' ? "CUF" : "CUB"];
             const int step = parameter(0, 1);
-            const int column = final == 'C' ? cursorColumn_ + step : cursorColumn_ - step;
+            const int column = command == 'C' ? cursorColumn_ + step : cursorColumn_ - step;
             if (column < 1 || column > columns_) Fail(bytes, at, "a cursor move past the edge");
             cursorColumn_ = std::clamp(column, 1, columns_);
             pendingWrap_ = false;
-        } else if (final == 'J' && parameters.size() == 1 && parameters[0] == 2) {
+        } else if (command == 'J' && parameters.size() == 1 && parameters[0] == 2) {
             ++counts_["ED"];
             std::fill(cells_.begin(), cells_.end(), Blank());
-        } else if (final == 'r' && (parameters.empty() || parameters.size() == 2)) {
+        } else if (command == 'r' && (parameters.empty() || parameters.size() == 2)) {
             ++counts_["DECSTBM"];
             const int top = parameter(0, 1);
             const int bottom = parameter(1, rows_);
@@ -271,10 +274,10 @@ private:
                 cursorColumn_ = 1;
                 pendingWrap_ = false;
             }
-        } else if (final == 'm') {
+        } else if (command == 'm') {
             ++counts_["SGR"];
             Sgr(bytes, at, parameters);
-        } else if (final == 't' && parameters.size() == 3 && parameters[0] == 8) {
+        } else if (command == 't' && parameters.size() == 3 && parameters[0] == 8) {
             ++counts_["XTWINOPS"];
             resizeRequests_.push_back(std::to_string(parameters[1]) + "x" + std::to_string(parameters[2]));
         } else {
@@ -291,11 +294,11 @@ private:
                 background_ = kDefaultColour;
                 blink_ = false;
             } else if (p >= 30 && p <= 37) {
-                foreground_ = p - 30;
+                foreground_ = kPcColour[p - 30];
             } else if (p >= 90 && p <= 97) {
-                foreground_ = p - 90 + 8;
+                foreground_ = kPcColour[p - 90] + 8;
             } else if (p >= 40 && p <= 47) {
-                background_ = p - 40;
+                background_ = kPcColour[p - 40];
             } else if (p == 5 || p == 25) {
                 blink_ = p == 5;
             } else {

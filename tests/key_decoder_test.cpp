@@ -64,6 +64,7 @@ const DecodeCase kDecodeCases[] = {
     {"alt with other printable does nothing", E(";") + E(" ") + E("~"), {kKeyNoAction, kKeyNoAction, kKeyNoAction}},
     {"alt-backspace does nothing", E("\x7f") + E("\b"), {kKeyNoAction, kKeyNoAction}},
     {"alt with non-ascii does nothing", E("\xc3\xa9"), {kKeyNoAction}},
+    {"alt with invalid utf-8 is ignored whole", E("\xed\xa0\x80") + E("\xe0\x80\x80") + E("\x80") + "a", {'a'}},
     {"esc then enter", E("\r"), {kKeyEscape, kKeyEnter}},
     {"esc then ctrl-c", E("\x03"), {kKeyEscape, kKeyBreak}},
     {"esc esc", E("") + E(""), {kKeyEscape, kKeyEscape}},
