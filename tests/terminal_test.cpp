@@ -1,0 +1,130 @@
+// The real program on a real terminal (a private tmux server, 80x25): colours, glyphs, cursor, the ends and the
+// terminal modes put back after each of them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tmux_session.h"
+
+namespace chill {
+namespace {
+
+using testing::TmuxSession;
+
+const std::string kProgram = CHILL_BINARY;
+constexpr const char* kRunAgain = "                         (R)un again, or (E)xit? ";
+
+TEST(Terminal, WholePassWithColoursAndCursor) {
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?")) << tmux.Dump();
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 47));
+    tmux.Keys("15 Enter");
+    ASSERT_TRUE(tmux.WaitForText("Farenheit?")) << tmux.Dump();
+    tmux.Keys("20 Enter");
+    ASSERT_TRUE(tmux.WaitForText("(E)xit?")) << tmux.Dump();
+    EXPECT_EQ(tmux.Row(20), "            The windchill temperature is -4  degrees Farenheit.");
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(24, 50));
+    // Yellow banner, light cyan title, bright white prompts, light green result: SGR 93, 96, 97, 92.
+    EXPECT_NE(tmux.Row(3, true).find("\x1b[93m"), std::string::npos) << tmux.Row(3, true);
+    EXPECT_NE(tmux.Row(6, true).find("\x1b[96m"), std::string::npos) << tmux.Row(6, true);
+    EXPECT_NE(tmux.Row(10, true).find("\x1b[97m"), std::string::npos) << tmux.Row(10, true);
+    EXPECT_NE(tmux.Row(20, true).find("\x1b[92m"), std::string::npos) << tmux.Row(20, true);
+    EXPECT_EQ(tmux.Row(3), "                        Frostline Weather Instruments Co");
+    tmux.Keys("x Enter");
+    EXPECT_EQ(tmux.ExitStatus(), 0) << tmux.Dump();
+    EXPECT_TRUE(tmux.ModesRestored());
+    // One row up after the answer's line end; the cursor on the blank row 24 for the shell.
+    EXPECT_EQ(tmux.Row(23), std::string(kRunAgain) + "x");
+    EXPECT_EQ(tmux.Row(19), "            The windchill temperature is -4  degrees Farenheit.");
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(24, 1));
+}
+
+TEST(Terminal, BreakAtTheRunAgainPromptShowsTheExitPrompt) {
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    tmux.Keys("15 Enter 20 Enter");
+    ASSERT_TRUE(tmux.WaitForText("(E)xit?"));
+    tmux.Keys("r C-c");
+    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.Dump();
+    EXPECT_EQ(tmux.Row(24), std::string(kRunAgain) + "r*Break*");
+    EXPECT_EQ(tmux.Row(25), "Hit any key to return to system");
+    EXPECT_EQ(tmux.PressUntilExit("C-c"), 0) << tmux.Dump();
+    EXPECT_TRUE(tmux.ModesRestored());
+    EXPECT_EQ(tmux.Row(24), "Hit any key to return to system");
+}
+
+TEST(Terminal, ErrorReportThenAnyKey) {
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    tmux.Literal("-1");
+    tmux.Keys("Enter 5 Enter");
+    ASSERT_TRUE(tmux.WaitForText("Hit any key")) << tmux.Dump();
+    EXPECT_EQ(tmux.Row(18), "");
+    EXPECT_EQ(tmux.Row(19), "Illegal function call in module CHILL    at address 0001:001D");
+    EXPECT_EQ(tmux.Row(20), "");
+    EXPECT_EQ(tmux.Row(21), "Hit any key to return to system");
+    EXPECT_EQ(tmux.PressUntilExit("Left"), 0) << tmux.Dump();
+    EXPECT_TRUE(tmux.ModesRestored());
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(22, 1));
+}
+
+TEST(Terminal, SignalsFromAnotherProcessRestoreThenKill) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        TmuxSession tmux(kProgram);
+        ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+        const int pid = tmux.ProgramPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+        EXPECT_EQ(tmux.ExitStatus(), 128 + signal) << tmux.Dump();
+        EXPECT_TRUE(tmux.ModesRestored()) << tmux.Read("pre") << " / " << tmux.Read("post");
+    }
+}
+
+TEST(Terminal, EditingKeysAndCodePageGlyphs) {
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    // Ctrl-A is the character 1 (a smiley); typed UTF-8 becomes its code-page byte: shade 176, block 219, house 127.
+    tmux.Keys("C-a");
+    tmux.Literal("\u2591\u2588\u2302");
+    tmux.Keys("Left Left BSpace");
+    ASSERT_TRUE(tmux.WaitForText("velocity? \u263A\u2588\u2302")) << tmux.Dump();
+    tmux.Keys("Home Delete End");
+    tmux.Literal("x");
+    ASSERT_TRUE(tmux.WaitForText("velocity? \u2588\u2302x")) << tmux.Dump();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 47));
+    tmux.Keys("C-c");
+    ASSERT_TRUE(tmux.WaitForText("Hit any key")) << tmux.Dump();
+    EXPECT_EQ(tmux.PressUntilExit("Enter"), 0);
+    EXPECT_TRUE(tmux.ModesRestored());
+}
+
+TEST(Terminal, KeyLabelsStayOnRow25WhileTheWindowScrolls) {
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    tmux.Keys("C-t");
+    ASSERT_TRUE(tmux.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10"))
+        << tmux.Dump();
+    tmux.Keys("15 Enter 20 Enter");
+    ASSERT_TRUE(tmux.WaitForText("(E)xit?"));
+    tmux.Keys("x Enter");
+    ASSERT_EQ(tmux.ExitStatus(), 0);
+    // The last line end scrolled rows 1 to 24 only; the end blanked the label row.
+    EXPECT_EQ(tmux.Row(23), std::string(kRunAgain) + "x");
+    EXPECT_EQ(tmux.Row(25), "");
+    EXPECT_TRUE(tmux.ModesRestored());
+}
+
+TEST(Terminal, ShellOutputWrapsNormallyAfterTheEnd) {
+    TmuxSession tmux(kProgram + "; printf '%090d|' 0");
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    tmux.Keys("0 Enter 0 Enter x Enter");
+    ASSERT_EQ(tmux.ExitStatus(), 0) << tmux.Dump();
+    EXPECT_EQ(tmux.Row(24), std::string(80, '0')) << tmux.Dump();
+    EXPECT_EQ(tmux.Row(25), "0000000000|") << tmux.Dump();
+}
+
+}  // namespace
+}  // namespace chill

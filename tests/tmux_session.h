@@ -1,0 +1,149 @@
+// Test support: the real program in a private tmux server of 80x25, typed at with send-keys and read with
+// capture-pane. Every wait polls the screen against a deadline; nothing sleeps blind.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace chill::testing {
+
+inline std::string RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    ::pclose(pipe);
+    return output;
+}
+
+inline std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+class TmuxSession {
+public:
+    // Starts `command` (run by sh) in a new private server; the wrapper records the terminal modes before and
+    // after and the exit status, then waits so that the screen stays readable.
+    explicit TmuxSession(const std::string& command, int width = 80, int height = 25) {
+        static int counter = 0;
+        socket_ = "chill-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        dir_ = std::filesystem::temp_directory_path() / socket_;
+        std::filesystem::create_directories(dir_);
+        const std::string d = dir_.string();
+        const std::string wrapper = "stty -g > " + d + "/pre; " + command + "; echo $? > " + d + "/rc.tmp; mv " + d +
+                                    "/rc.tmp " + d + "/rc; stty -g > " + d + "/post; exec sleep 600";
+        Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+             " -e TERM=xterm-256color " + Quoted("sh -c " + Quoted(wrapper)));
+        Tmux("set-option -g escape-time 0");
+        Tmux("set-option -g status off");
+    }
+    ~TmuxSession() {
+        Tmux("kill-server");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string Tmux(const std::string& arguments) const {
+        return RunCommand("tmux -L " + socket_ + " " + arguments);
+    }
+
+    // Keys in tmux's own names (Enter, C-c, Left, ...) or literal text with Literal.
+    void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+    void Literal(const std::string& text) const { Tmux("send-keys -l -- " + Quoted(text)); }
+
+    // The screen as text, one line per row (trailing blanks removed by tmux), or with colours (-e).
+    std::vector<std::string> Screen(bool withColours = false) const {
+        std::vector<std::string> rows;
+        std::istringstream lines(Tmux(std::string("capture-pane -p") + (withColours ? " -e" : "")));
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        return rows;
+    }
+    std::string Row(int row, bool withColours = false) const {
+        const auto rows = Screen(withColours);
+        return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+    }
+    std::pair<int, int> Cursor() const {
+        const std::string text = Tmux("display-message -p '#{cursor_y} #{cursor_x}'");
+        int y = -1;
+        int x = -1;
+        std::sscanf(text.c_str(), "%d %d", &y, &x);
+        return {y + 1, x + 1};
+    }
+    int ProgramPid() const {
+        // The program is the child of the wrapper shell that is the pane's process.
+        const std::string pane = Tmux("display-message -p '#{pane_pid}'");
+        const std::string child = RunCommand("pgrep -P " + std::to_string(std::atoi(pane.c_str())) + " -x chill");
+        return std::atoi(child.c_str());
+    }
+
+    // Polls until the predicate holds or the deadline passes.
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+    bool WaitForText(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+        return WaitFor([&] { return Tmux("capture-pane -p").find(text) != std::string::npos; }, deadline);
+    }
+    bool WaitForRow(int row, const std::string& text) const {
+        return WaitFor([&] { return Row(row) == text; });
+    }
+
+    // The exit status the wrapper recorded, after waiting for the end; -1 when the program did not end.
+    int ExitStatus(std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+        if (!WaitFor([&] { return std::filesystem::exists(dir_ / "post"); }, deadline)) return -1;
+        std::ifstream in(dir_ / "rc");
+        int status = -1;
+        in >> status;
+        return status;
+    }
+    // Presses a key every 50 ms until the program ends (keys typed during the exit prompt's pause are discarded,
+    // so the first ones may not count); returns the exit status, or -1.
+    int PressUntilExit(const std::string& key, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+        const bool ended = WaitFor(
+            [&] {
+                if (std::filesystem::exists(dir_ / "post")) return true;
+                Keys(key);
+                return false;
+            },
+            deadline);
+        return ended ? ExitStatus() : -1;
+    }
+    bool ModesRestored() const { return Read("pre") == Read("post") && !Read("pre").empty(); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir_ / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // What the screen looked like, for failure messages.
+    std::string Dump() const { return "\n" + Tmux("capture-pane -p -e"); }
+
+private:
+    std::string socket_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace chill::testing
