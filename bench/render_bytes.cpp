@@ -1,5 +1,5 @@
-// Benchmark of the host layer's renderer: the bytes it sends for a scripted screen, against the printable bytes
-// that the screen holds (the least any renderer must send).
+// Benchmark of the host layer's renderer: the bytes it sends for a scripted screen.
+// They are set against the printable bytes that the screen holds, the least that any renderer must send.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -7,8 +7,11 @@ namespace chill {
 namespace {
 
 void PrintItem(TextScreen& screen, std::string_view item, Separator separator) {
-    const int columnsLeft = TextScreen::width - (screen.printColumn() - 1);
-    if (screen.printColumn() != 1 && static_cast<int>(item.size()) > columnsLeft) screen.WriteChar(13);
+    // An empty item always fits, also where the redirected output's column has run past the line's end.
+    const int length = static_cast<int>(item.size());
+    const int column = screen.printColumn();
+    const int columnsLeft = TextScreen::width - (column - 1);
+    if (length > 0 && column != 1 && length > columnsLeft) screen.WriteChar(13);
     screen.WriteText(item);
     if (separator == Separator::LineEnd) screen.WriteChar(13);
 }

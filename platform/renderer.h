@@ -1,6 +1,7 @@
-// Host layer: the renderer, which brings a terminal to the text screen model by appending control sequences and
-// UTF-8 text to a string that the host writes in one call. It keeps a shadow of what the terminal shows (cells,
-// colours, cursor, modes) and sends only what differs. It touches no file descriptor, termios or signal.
+// Host layer: the renderer that brings a real terminal to the text screen model.
+// It appends control sequences and UTF-8 text to a string that the host writes in one call, keeps a shadow of what
+// the terminal shows (cells, colours, cursor, modes) and sends only what differs. It touches no file descriptor,
+// termios or signal.
 #pragma once
 
 #include <array>

@@ -1,0 +1,513 @@
+// Tests of the real program with standard input and output redirected: the bytes it writes, its exit status and
+// its ends, run with fork and exec in a new session (no controlling terminal) and an empty environment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calculator/calculator_loop.h"
+
+namespace chill {
+namespace {
+
+const std::string kProgram = CHILL_BINARY;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Running the program.
+
+enum class InputKind {
+    File,          // the bytes of `input`, from a file
+    DevNull,       // the null device
+    Closed,        // descriptor 0 closed
+    HeldOpenPipe,  // the bytes of `input` through a pipe that stays open until the program has ended
+};
+
+enum class OutputKind {
+    File,        // a file, read back afterwards
+    DevFull,     // the full device: every write fails
+    ClosedPipe,  // a pipe whose reading end is closed
+};
+
+struct Launch {
+    std::string input = {};
+    std::vector<std::string> environment = {};  // the whole environment of the program
+    InputKind inputKind = InputKind::File;
+    OutputKind outputKind = OutputKind::File;
+    std::chrono::milliseconds timeout = std::chrono::seconds(5);
+};
+
+struct Finished {
+    std::string ending;  // "exit N", "signal N" or "timeout"
+    std::string output;
+    std::string errors;
+    std::chrono::milliseconds elapsed{};
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "chill-redirected-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Puts `from` on descriptor `to` in the child, without close-on-exec.
+void Place(int from, int to) {
+    if (from == to) {
+        ::fcntl(to, F_SETFD, 0);
+    } else {
+        ::dup2(from, to);
+    }
+}
+
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return bytes;
+        }
+    }
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+// Runs the program once; a run that outlives the timeout is killed and ends as "timeout".
+Finished RunProgram(const Launch& launch) {
+    Finished finished;
+    TempDir dir;
+    if (dir.path().empty()) {
+        finished.ending = "no temporary folder";
+        return finished;
+    }
+    const std::filesystem::path inputPath = dir.path() / "stdin";
+    const std::filesystem::path outputPath = dir.path() / "stdout";
+
+    int inputFd = -1;
+    int heldInputWriter = -1;
+    switch (launch.inputKind) {
+    case InputKind::File:
+        WriteFile(inputPath, launch.input);
+        inputFd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        break;
+    case InputKind::DevNull:
+        inputFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        break;
+    case InputKind::Closed:
+        break;
+    case InputKind::HeldOpenPipe: {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            inputFd = ends[0];
+            heldInputWriter = ends[1];
+            WriteAll(heldInputWriter, launch.input);  // small: fits in the pipe
+        }
+        break;
+    }
+    }
+    int outputFd = -1;
+    switch (launch.outputKind) {
+    case OutputKind::File:
+        outputFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        break;
+    case OutputKind::DevFull:
+        outputFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        break;
+    case OutputKind::ClosedPipe: {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            ::close(ends[0]);
+            outputFd = ends[1];
+        }
+        break;
+    }
+    }
+    int errorEnds[2] = {-1, -1};
+    const bool ready = (inputFd >= 0 || launch.inputKind == InputKind::Closed) && outputFd >= 0 &&
+                       ::pipe2(errorEnds, O_CLOEXEC) == 0;
+
+    std::vector<char*> argv{const_cast<char*>(kProgram.c_str()), nullptr};
+    std::vector<char*> envp;
+    for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ready ? ::fork() : -1;
+    if (pid == 0) {
+        ::setsid();
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(number, SIG_DFL);
+        if (launch.inputKind == InputKind::Closed) {
+            ::close(0);
+        } else {
+            Place(inputFd, 0);
+        }
+        Place(outputFd, 1);
+        Place(errorEnds[1], 2);
+        ::execve(kProgram.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    for (int fd : {inputFd, outputFd, errorEnds[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+    if (pid < 0) {
+        for (int fd : {heldInputWriter, errorEnds[0]}) {
+            if (fd >= 0) ::close(fd);
+        }
+        finished.ending = "not started";
+        return finished;
+    }
+
+    // stderr is read after the end: the program writes at most a line there, far below a pipe's capacity.
+    auto waiter = std::async(std::launch::async, [pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    });
+    const bool timedOut = waiter.wait_for(launch.timeout) == std::future_status::timeout;
+    if (timedOut) ::kill(pid, SIGKILL);
+    const int status = waiter.get();
+    finished.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (heldInputWriter >= 0) ::close(heldInputWriter);
+    finished.errors = ReadAll(errorEnds[0]);
+    ::close(errorEnds[0]);
+
+    if (timedOut) {
+        finished.ending = "timeout";
+    } else if (WIFEXITED(status)) {
+        finished.ending = "exit " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        finished.ending = "signal " + std::to_string(WTERMSIG(status));
+    }
+    if (launch.outputKind == OutputKind::File) finished.output = ReadFile(outputPath);
+    return finished;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Showing bytes: control bytes and bytes above 126 escaped, with a real line break after every line feed.
+
+std::string Escaped(std::string_view bytes) {
+    std::string shown;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte == '\n') {
+            shown += "\\n\n";
+        } else if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte < 32 || byte > 126) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            shown += code;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// Where two byte strings part, with some bytes of context from each.
+std::string Difference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at > 120 ? at - 120 : 0;
+    std::ostringstream text;
+    text << "lengths: expected " << expected.size() << ", actual " << actual.size() << "; first difference at byte "
+         << at << "\n--- expected from byte " << from << ":\n"
+         << Escaped(expected.substr(from, 240)) << "\n--- actual from byte " << from << ":\n"
+         << Escaped(actual.substr(from, 240)) << "\n";
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The expected bytes. Both streams redirected: the screen operations write nothing to standard output, every line
+// end of the screen text is CR LF, an entry appears once when its Enter is read, right after its prompt.
+
+const std::string kCrLf = "\r\n";
+const std::string kVelocityPrompt = "      Please enter the present wind velocity? ";
+const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit? ";
+const std::string kRunAgainPrompt = "                         (R)un again, or (E)xit? ";
+
+std::string Banner() {
+    return std::string(kMakerName) + kCrLf + kCrLf + std::string(kMakerAddress) + kCrLf + "Wind-Chill Calculator" +
+           kCrLf + kCrLf + kCrLf + kCrLf;
+}
+
+// A prompt, its entry and the line end after it.
+std::string Entered(const std::string& prompt, const std::string& entry) { return prompt + entry + kCrLf; }
+
+// The number items are given as printed: sign place, digits, trailing blank.
+std::string VelocityEcho(const std::string& item) {
+    return kCrLf + "      The wind velocity is " + item + " miles per hour." + kCrLf + kCrLf;
+}
+std::string TemperatureEcho(const std::string& item) {
+    return kCrLf + "      The present temperature is " + item + " degrees Farenheit." + kCrLf + kCrLf;
+}
+std::string Result(const std::string& item) {
+    return kCrLf + kCrLf + "            The windchill temperature is " + item + " degrees Farenheit." + kCrLf + kCrLf +
+           "           (Based upon formulas of the National Weather Service)" + kCrLf + kCrLf;
+}
+
+// Everything up to the computation: banner, both prompts with their entries, both echoes.
+std::string UpToComputation(const std::string& velocity, const std::string& velocityItem,
+                            const std::string& temperature, const std::string& temperatureItem) {
+    return Banner() + Entered(kVelocityPrompt, velocity) + VelocityEcho(velocityItem) +
+           Entered(kTemperaturePrompt, temperature) + TemperatureEcho(temperatureItem);
+}
+
+std::string Pass(const std::string& velocity, const std::string& velocityItem, const std::string& temperature,
+                 const std::string& temperatureItem, const std::string& windChillItem, const std::string& answer) {
+    return UpToComputation(velocity, velocityItem, temperature, temperatureItem) + Result(windChillItem) +
+           Entered(kRunAgainPrompt, answer);
+}
+
+// The pass of velocity 15 and temperature 20 (wind chill -4), answered `answer`.
+std::string Pass15And20(const std::string& answer) { return Pass("15", " 15 ", "20", " 20 ", "-4 ", answer); }
+
+// The error report: a line end, the message, the place, a line end. `step` is the pass step, four hex digits.
+std::string Report(const std::string& message, const std::string& step) {
+    return kCrLf + message + " in module CHILL    at address 0001:" + step + kCrLf;
+}
+
+const std::string kNormalRun = "15\r20\rx\r";
+
+// ---------------------------------------------------------------------------------------------------------------
+
+struct RedirectedCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> environment;
+    std::string output;
+    int status;
+};
+
+TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
+    const RedirectedCase cases[] = {
+        {.name = "one pass answered x",
+         .input = kNormalRun,
+         .environment = {},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "two passes",
+         .input = "15\r20\rR\r0\r0\rx\r",
+         .environment = {},
+         .output = Pass15And20("R") + Pass("0", " 0 ", "0", " 0 ", " 48 ", "x"),
+         .status = 0},
+        {.name = "carriage return and line feed after each entry: the line feeds do nothing",
+         .input = "15\r\n20\r\nx\r\n",
+         .environment = {},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "input ends at the run-again prompt",
+         .input = "15\r20\r",
+         .environment = {},
+         .output = UpToComputation("15", " 15 ", "20", " 20 ") + Result("-4 ") + kRunAgainPrompt +
+                   Report("Input past end of file", "0028"),
+         .status = 0},
+        {.name = "line feeds alone end no entry: the input ends in the first one",
+         .input = "15\n20\nx\n",
+         .environment = {},
+         .output = Banner() + kVelocityPrompt + Report("Input past end of file", "0011"),
+         .status = 0},
+        {.name = "an overflowing entry, then the end of input",
+         .input = "99999\r",
+         .environment = {},
+         .output = Banner() + Entered(kVelocityPrompt, "99999") + kCrLf + "Overflow" + kCrLf + "Redo from start" +
+                   kCrLf + kVelocityPrompt + Report("Input past end of file", "0011"),
+         .status = 0},
+        {.name = "byte 3 in the temperature entry breaks",
+         .input = "15\r2\x03",
+         .environment = {},
+         .output = Banner() + Entered(kVelocityPrompt, "15") + VelocityEcho(" 15 ") + kTemperaturePrompt + "*Break*",
+         .status = 0},
+        {.name = "editing bytes in a number entry: backspace, escape, line feed",
+         .input = "9\b9\x1b"
+                  "1\n5\r20\rx\r",
+         .environment = {},
+         .output = Pass15And20("x"),
+         .status = 0},
+        // Answer bytes: "ab", Esc (entry empty), "[c", 0 (entered as 254), "d", 254 (dropped), 253, 127, 255,
+        // 26, "xy", backspace (y goes), tab at index 9 (7 blanks), line feed (nothing), "z", Enter.
+        {.name = "byte rules in a text entry",
+         .input = std::string("15\r20\rab\x1b[c") + '\0' + "d\xFE\xFD\x7F\xFF\x1Axy\b\t\nz\r",
+         .environment = {},
+         .output = Pass15And20("[c\xFE" "d\xFD\x7F\xFF\x1Ax       z"),
+         .status = 0},
+        {.name = "velocity -1: Illegal function call at the computation",
+         .input = "-1\r20\r",
+         .environment = {},
+         .output = UpToComputation("-1", "-1 ", "20", " 20 ") + Report("Illegal function call", "001D"),
+         .status = 0},
+        {.name = "velocity 100, temperature -32768: Overflow at the computation",
+         .input = "100\r-32768\r",
+         .environment = {},
+         .output = UpToComputation("100", " 100 ", "-32768", "-32768 ") + Report("Overflow", "001D"),
+         .status = 0},
+        {.name = "velocity 0 and temperature 0 give 48",
+         .input = "0\r0\rx\r",
+         .environment = {},
+         .output = Pass("0", " 0 ", "0", " 0 ", " 48 ", "x"),
+         .status = 0},
+        {.name = "NO87 with two blanks and on",
+         .input = kNormalRun,
+         .environment = {"NO87=  on"},
+         .output = "on\r\n" + Pass15And20("x"),
+         .status = 0},
+        {.name = "NO87: only blanks are skipped, a tab and trailing blanks are kept",
+         .input = kNormalRun,
+         .environment = {"NO87= \ton "},
+         .output = "\ton \r\n" + Pass15And20("x"),
+         .status = 0},
+        {.name = "NO87 empty",
+         .input = kNormalRun,
+         .environment = {"NO87="},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "NO87 of blanks only",
+         .input = kNormalRun,
+         .environment = {"NO87=   "},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "no87 in lower case is ignored",
+         .input = kNormalRun,
+         .environment = {"no87=on"},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "XNO87 is ignored",
+         .input = kNormalRun,
+         .environment = {"XNO87=on"},
+         .output = Pass15And20("x"),
+         .status = 0},
+        {.name = "NO87 among other entries",
+         .input = kNormalRun,
+         .environment = {"HOME=nowhere", "NO87=on", "LANG=C"},
+         .output = "on\r\n" + Pass15And20("x"),
+         .status = 0},
+        {.name = "r with blanks around it runs again",
+         .input = "15\r20\r r \r0\r0\rx\r",
+         .environment = {},
+         .output = Pass15And20(" r ") + Pass("0", " 0 ", "0", " 0 ", " 48 ", "x"),
+         .status = 0},
+        {.name = "RR ends",
+         .input = "15\r20\rRR\r",
+         .environment = {},
+         .output = Pass15And20("RR"),
+         .status = 0},
+        {.name = "an empty answer ends",
+         .input = "15\r20\r\r",
+         .environment = {},
+         .output = Pass15And20(""),
+         .status = 0},
+    };
+    for (const RedirectedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = RunProgram({.input = c.input, .environment = c.environment});
+        EXPECT_EQ(run.ending, "exit " + std::to_string(c.status));
+        EXPECT_TRUE(run.output == c.output) << Difference(c.output, run.output);
+        EXPECT_EQ(Escaped(run.errors), "");
+    }
+}
+
+// Standard input that has nothing: the end comes at the first prompt.
+TEST(RedirectedStreams, EmptyOrClosedInputEndsAtTheFirstPrompt) {
+    const std::string expected = Banner() + kVelocityPrompt + Report("Input past end of file", "0011");
+    for (InputKind kind : {InputKind::DevNull, InputKind::Closed, InputKind::File}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Finished run = RunProgram({.inputKind = kind});
+        EXPECT_EQ(run.ending, "exit 0");
+        EXPECT_TRUE(run.output == expected) << Difference(expected, run.output);
+        EXPECT_EQ(Escaped(run.errors), "");
+    }
+}
+
+// Output that cannot be written ends the program with a failure, even while standard input stays open with no
+// more bytes: one line on stderr and a non-zero status, with no wait for input that never comes.
+TEST(RedirectedStreams, OutputThatCannotBeWrittenEndsTheProgram) {
+    for (OutputKind kind : {OutputKind::DevFull, OutputKind::ClosedPipe}) {
+        SCOPED_TRACE(kind == OutputKind::DevFull ? "full device" : "pipe without reader");
+        if (kind == OutputKind::DevFull && ::access("/dev/full", W_OK) != 0) continue;  // no such device here
+        const Finished run =
+            RunProgram({.input = "15\r20\r", .inputKind = InputKind::HeldOpenPipe, .outputKind = kind});
+        EXPECT_NE(run.ending, "timeout");
+        EXPECT_EQ(run.ending.rfind("exit ", 0), 0u) << run.ending;
+        EXPECT_NE(run.ending, "exit 0");
+        ASSERT_FALSE(run.errors.empty());
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << Escaped(run.errors);
+    }
+}
+
+// Many passes from a file: every pass is written in full, in order, and the run ends normally in bounded time.
+TEST(RedirectedStreams, TwoThousandPassesAnsweredR) {
+    constexpr int kPasses = 2000;
+    std::string input;
+    std::string expected;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        input += "15\r20\rr\r";
+        expected += Pass15And20("r");
+    }
+    input += kNormalRun;
+    expected += Pass15And20("x");
+    const Finished run = RunProgram({.input = input, .timeout = std::chrono::seconds(20)});
+    EXPECT_EQ(run.ending, "exit 0");
+    EXPECT_TRUE(run.output == expected) << Difference(expected, run.output);
+    EXPECT_EQ(Escaped(run.errors), "");
+    EXPECT_LT(run.elapsed, std::chrono::seconds(5)) << "2000 passes took " << run.elapsed.count() << " ms";
+    RecordProperty("elapsed_ms", static_cast<int>(run.elapsed.count()));
+}
+
+}  // namespace
+}  // namespace chill
