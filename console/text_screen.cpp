@@ -174,7 +174,7 @@ void TextScreen::WriteChar(std::uint8_t byte) {
             outputColumn_ = 1;
             break;
         case 9:
-            outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8;
+            outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
             break;
         default:
             ++outputColumn_;

@@ -146,7 +146,8 @@ struct WriteCase {
 
 // Runs each case on the pattern and compares the whole screen with the pattern scrolled `scrolls` times (rows 1
 // to 24 only, row 24 refilled with blanks in the current colour) and overwritten with the runs.
-void CheckWriteCases(const std::vector<WriteCase>& cases, const std::function<void(TextScreen&, const WriteCase&)>& act) {
+void CheckWriteCases(const std::vector<WriteCase>& cases,
+                     const std::function<void(TextScreen&, const WriteCase&)>& act) {
     for (const WriteCase& c : cases) {
         TextScreen screen;
         PreparePattern(screen, c.row, c.column);
@@ -653,6 +654,10 @@ TEST(TextScreenStartScreen, ScrollFromRow25ComesBeforeTheFirstGlyph) {
 TEST(TextScreenEndScreen, DoesNothingWhenTheScreenWasNotUsed) {
     TextScreen screen;
     screen.StartScreen(25, 7);
+    // Plain output is no screen operation: it leaves text on row 25 for EndScreen to spare.
+    screen.PlainChar('\n');
+    for (char c : std::string("Hello")) screen.PlainChar(static_cast<std::uint8_t>(c));
+    ASSERT_EQ(Trimmed(screen, 25), "      Hello");
     const ScreenState before = StateOf(screen);
     screen.EndScreen();
     EXPECT_EQ(Difference(before, StateOf(screen)), "");
