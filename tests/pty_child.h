@@ -117,6 +117,9 @@ public:
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         collected_.push_back(Collected{fd, &sink, total, keep});
     }
+    bool collecting(int fd) const {
+        return std::any_of(collected_.begin(), collected_.end(), [fd](const Collected& c) { return c.fd == fd; });
+    }
     void StopCollecting(int fd) {
         std::erase_if(collected_, [fd](const Collected& c) { return c.fd == fd; });
     }
@@ -179,6 +182,9 @@ private:
         if (program == 0) Start(binary, argv, envp, streams);
         ::setpgid(program, program);
         if (terminal >= 0) ::tcsetpgrp(terminal, program);
+        // The supervisor keeps no descriptor but its report pipe: no copy of a terminal master or a pipe end.
+        if (reports > 0) ::close_range(0, static_cast<unsigned>(reports - 1), 0);
+        ::close_range(static_cast<unsigned>(reports + 1), ~0U, 0);
         Report(reports, ChildEvent{ChildEvent::Started, program, 0, 0, 0});
         for (;;) {
             int status = 0;
@@ -318,6 +324,7 @@ public:
     PtyProgram& operator=(const PtyProgram&) = delete;
 
     SupervisedProgram& process() { return *program_; }
+    const SupervisedProgram& process() const { return *program_; }
     int pid() const { return program_ ? program_->pid() : 0; }
     int master() const { return master_; }
     int slave() const { return slave_; }
@@ -369,5 +376,57 @@ private:
     std::string output_;
     std::optional<SupervisedProgram> program_;
 };
+
+// A run with redirected standard streams and no terminal at all (the supervisor's session has none).
+struct StreamRun {
+    bool ended = false;
+    ChildEvent end;
+    Clock::duration elapsed{};
+    std::string outputTail;       // the last kKeptOutput bytes of standard output, when the test collects it
+    std::size_t outputBytes = 0;  // how many bytes standard output got, when the test collects it
+    std::string errors;           // everything written to standard error
+    static constexpr std::size_t kKeptOutput = 64 * 1024;
+};
+
+// For RunWithStreams: standard output goes to a pipe that the test reads.
+inline constexpr int kCollectOutput = -2;
+
+// Runs the program with `input` and `output` (descriptors of the test process, ChildStreams::kClosed, or
+// kCollectOutput) and standard error to a pipe that the test reads, until it ends or the timeout passes.
+inline StreamRun RunWithStreams(const std::string& binary, int input, int output, Clock::duration timeout) {
+    StreamRun run;
+    int errorPipe[2];
+    int outputPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return run;
+    if (output == kCollectOutput && ::pipe2(outputPipe, O_CLOEXEC) != 0) return run;
+    ChildStreams streams;
+    streams.input = input;
+    streams.output = output == kCollectOutput ? outputPipe[1] : output;
+    streams.error = errorPipe[1];
+    const Clock::time_point start = Clock::now();
+    SupervisedProgram program(binary, streams);
+    // The program has its copies now; the pipes end when it does.
+    ::close(errorPipe[1]);
+    program.Collect(errorPipe[0], run.errors);
+    if (output == kCollectOutput) {
+        ::close(outputPipe[1]);
+        program.Collect(outputPipe[0], run.outputTail, &run.outputBytes, StreamRun::kKeptOutput);
+    }
+    run.ended = program.WaitForEnd(timeout);
+    run.elapsed = Clock::now() - start;
+    if (run.ended) {
+        run.end = program.end();
+        // What is still in the pipes, up to their ends.
+        program.WaitUntil([&] { return !program.collecting(errorPipe[0]) && !program.collecting(outputPipe[0]); },
+                          std::chrono::seconds(2));
+    }
+    program.StopCollecting(errorPipe[0]);
+    ::close(errorPipe[0]);
+    if (outputPipe[0] >= 0) {
+        program.StopCollecting(outputPipe[0]);
+        ::close(outputPipe[0]);
+    }
+    return run;
+}
 
 }  // namespace chill::testing

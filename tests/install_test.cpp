@@ -1,0 +1,169 @@
+// Tests of the installation and the manual page: cmake --install into a private prefix, the installed program run
+// with redirected streams and no terminal, and the manual page formatted by groff with every warning on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace chill {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = CHILL_BINARY;
+const fs::path kSourceDir = CHILL_SOURCE_DIR;
+const std::string kCMake = CHILL_CMAKE;
+
+// A child that runs longer than this is ended by SIGALRM (an alarm survives exec), so a hang fails the test.
+constexpr unsigned kChildSeconds = 60;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "chill-install-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+struct Command {
+    std::vector<std::string> arguments;  // arguments[0] is the program, looked up in PATH when it has no slash
+    fs::path input = "/dev/null";
+    bool emptyEnvironment = false;  // run with no environment entries at all
+};
+
+struct Finished {
+    std::string ending;  // "exit N", "signal N", or why the command could not be run
+    std::string output;
+    std::string errors;
+};
+
+// Runs a command in a new session (no controlling terminal), standard input from a file and standard output and
+// error into files of `scratch`, and waits for it.
+Finished RunCommand(const Command& command, const fs::path& scratch) {
+    const fs::path outputPath = scratch / "stdout";
+    const fs::path errorsPath = scratch / "stderr";
+    std::vector<char*> argv;
+    for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    char* noEnvironment[] = {nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return Finished{"fork failed", "", ""};
+    if (pid == 0) {
+        ::setsid();
+        const int in = ::open(command.input.c_str(), O_RDONLY);
+        const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::alarm(kChildSeconds);
+        if (command.emptyEnvironment) {
+            ::execve(argv[0], argv.data(), noEnvironment);
+        } else {
+            ::execvp(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Finished finished;
+    if (WIFEXITED(status)) {
+        finished.ending = "exit " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        finished.ending = "signal " + std::to_string(WTERMSIG(status));
+    }
+    finished.output = ReadFile(outputPath);
+    finished.errors = ReadFile(errorsPath);
+    return finished;
+}
+
+// The path of an executable found in PATH, if any.
+std::optional<fs::path> FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+// The install step puts the program and its manual page under the prefix, and the installed program computes a
+// whole pass from redirected streams without a terminal.
+TEST(Install, PutsProgramAndManualPageUnderThePrefixAndTheProgramRuns) {
+    TempDir scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path prefix = scratch.path() / "prefix";
+    const fs::path buildDir = kProgram.parent_path();
+
+    const Finished install =
+        RunCommand(Command{{kCMake, "--install", buildDir.string(), "--prefix", prefix.string()}}, scratch.path());
+    ASSERT_EQ(install.ending, "exit 0") << install.output << install.errors;
+
+    const fs::path installedProgram = prefix / "bin" / "chill";
+    const fs::path installedPage = prefix / "share" / "man" / "man1" / "chill.1";
+    ASSERT_TRUE(fs::is_regular_file(installedProgram)) << install.output;
+    ASSERT_TRUE(fs::is_regular_file(installedPage)) << install.output;
+    EXPECT_EQ(::access(installedProgram.c_str(), X_OK), 0) << "the installed program is executable";
+    EXPECT_EQ(ReadFile(installedPage), ReadFile(kSourceDir / "chill.1")) << "the page is installed unchanged";
+
+    const fs::path input = scratch.path() / "keys";
+    WriteFile(input, "15\r20\rx\r");
+    const Finished pass = RunCommand(Command{{installedProgram.string()}, input, true}, scratch.path());
+    EXPECT_EQ(pass.ending, "exit 0");
+    EXPECT_NE(pass.output.find("The windchill temperature is -4  degrees Farenheit."), std::string::npos)
+        << pass.output;
+    EXPECT_EQ(pass.errors, "");
+}
+
+// The manual page formats with every groff warning enabled and none is given.
+TEST(ManualPage, FormatsWithoutWarnings) {
+    if (!FindInPath("groff")) GTEST_SKIP() << "groff is not installed";
+    TempDir scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const Finished formatted =
+        RunCommand(Command{{"groff", "-ww", "-man", "-z", (kSourceDir / "chill.1").string()}}, scratch.path());
+    EXPECT_EQ(formatted.ending, "exit 0");
+    EXPECT_EQ(formatted.errors, "");
+}
+
+}  // namespace
+}  // namespace chill

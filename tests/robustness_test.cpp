@@ -1,0 +1,502 @@
+// Robustness of the real program: every end puts the terminal back, signals end it at once and honestly, a terminal
+// that goes away or an output that fails ends it promptly, resizes and stops are survived and repainted, and hostile
+// redirected input ends in bounded time and memory. The program runs on a private pseudo-terminal (shown through the
+// fake terminal of the renderer's tests) or with redirected streams, under a supervisor that reports its states.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <csignal>
+#include <random>
+
+#include "tests/fake_terminal.h"
+#include "tests/pty_child.h"
+
+namespace chill {
+namespace {
+
+using testing::ChildEvent;
+using testing::ChildStreams;
+using testing::Clock;
+using testing::FakeCell;
+using testing::FakeTerminal;
+using testing::ModesText;
+using testing::PtyProgram;
+using testing::StatusText;
+using testing::StreamRun;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kProgram = CHILL_BINARY;
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kVelocityRow = 10;
+constexpr int kVelocityColumn = 47;  // after "? "
+constexpr int kTemperatureRow = 14;
+const std::string kVelocityPrompt = "      Please enter the present wind velocity?";
+const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit?";
+constexpr std::string_view kCursorShown = "\x1b[?25h";
+constexpr std::string_view kInputPastEnd = "Input past end of file in module CHILL    at address 0001:0011\r\n";
+
+// Bytes as readable text, for failure messages.
+std::string Escaped(std::string_view bytes) {
+    std::string shown;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x1b) {
+            shown += "\\e";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            static const char* const kHex = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    return shown;
+}
+
+std::string Tail(std::string_view bytes, std::size_t count = 160) {
+    return Escaped(bytes.substr(bytes.size() > count ? bytes.size() - count : 0));
+}
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// The length of the longest prefix of terminal output made of whole units (a glyph, a control sequence), so that
+// the fake terminal never sees a sequence cut by the reads of the master.
+std::size_t WholeUnits(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        std::size_t length = 1;
+        if (lead == 0x1b) {
+            if (at + 1 >= bytes.size()) return at;
+            if (bytes[at + 1] == '[') {
+                std::size_t i = at + 2;
+                while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+                if (i >= bytes.size()) return at;
+                length = i + 1 - at;
+            } else {
+                length = 2;
+            }
+        } else if (lead >= 0xe0) {
+            length = 3;
+        } else if (lead >= 0xc0) {
+            length = 2;
+        }
+        if (at + length > bytes.size()) return at;
+        at += length;
+    }
+    return at;
+}
+
+// What a terminal shows: every cell and the cursor.
+struct Picture {
+    std::vector<FakeCell> cells;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    bool cursorVisible = false;
+};
+
+Picture PictureOf(const FakeTerminal& terminal) {
+    Picture picture;
+    for (int row = 1; row <= terminal.rows(); ++row) {
+        for (int column = 1; column <= terminal.columns(); ++column) picture.cells.push_back(terminal.at(row, column));
+    }
+    picture.cursorRow = terminal.cursorRow();
+    picture.cursorColumn = terminal.cursorColumn();
+    picture.cursorVisible = terminal.cursorVisible();
+    return picture;
+}
+
+// Whether two cells look the same: of a blank only the background shows.
+bool SameCell(const FakeCell& a, const FakeCell& b) {
+    const auto blank = [](char32_t c) { return c == U' ' || c == U'\u00A0'; };
+    if (blank(a.codePoint) && blank(b.codePoint)) return a.background == b.background;
+    return a.codePoint == b.codePoint && a.foreground == b.foreground && a.background == b.background &&
+           a.blink == b.blink;
+}
+
+// The cells of `terminal` that differ from the top-left corner of `picture` (a picture of 80 by 25), as text.
+std::string Differences(const FakeTerminal& terminal, const Picture& picture) {
+    std::string text;
+    int shown = 0;
+    for (int row = 1; row <= terminal.rows(); ++row) {
+        for (int column = 1; column <= terminal.columns(); ++column) {
+            const FakeCell& want = picture.cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            const FakeCell& got = terminal.at(row, column);
+            if (SameCell(want, got)) continue;
+            if (++shown > 8) return text + " ...";
+            text += " (" + std::to_string(row) + "," + std::to_string(column) + "): '" + Utf8(got.codePoint) + "' " +
+                    std::to_string(got.foreground) + "/" + std::to_string(got.background) + " instead of '" +
+                    Utf8(want.codePoint) + "' " + std::to_string(want.foreground) + "/" +
+                    std::to_string(want.background);
+        }
+    }
+    return text;
+}
+
+// The program on a pseudo-terminal, shown on a fake terminal of the same size that is kept up to date while waiting.
+struct Session {
+    explicit Session(std::vector<int> ignoredSignals = {})
+        : pty(kProgram, kRows, kColumns, std::move(ignoredSignals)), view(kRows, kColumns) {}
+
+    void CatchUp() {
+        const std::string_view fresh = std::string_view(pty.output()).substr(fed);
+        const std::size_t whole = WholeUnits(fresh);
+        view.Feed(fresh.substr(0, whole));
+        fed += whole;
+    }
+    bool WaitFor(const std::function<bool()>& done, Clock::duration timeout = seconds(5)) {
+        return pty.WaitUntil(
+            [&] {
+                CatchUp();
+                return done();
+            },
+            timeout);
+    }
+    std::string Row(int row) const {
+        std::string text;
+        for (int column = 1; column <= view.columns(); ++column) text += Utf8(view.at(row, column).codePoint);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    // The prompt on its row with the cursor shown after it: the program has drawn everything and waits for a key.
+    bool WaitForPrompt(int row, const std::string& text, int column) {
+        return WaitFor([&] {
+            return Row(row) == text && view.cursorVisible() && view.cursorRow() == row && view.cursorColumn() == column;
+        });
+    }
+    bool WaitForVelocityPrompt() { return WaitForPrompt(kVelocityRow, kVelocityPrompt, kVelocityColumn); }
+    // Both the terminal's modes and its display as the program found them (cursor shown, autowrap on, margins the
+    // whole display, the terminal's own colours).
+    bool DisplayPutBack() const {
+        return view.cursorVisible() && view.autowrap() && view.marginTop() == 1 && view.marginBottom() == view.rows() &&
+               view.foreground() == FakeTerminal::kDefaultColour && view.background() == FakeTerminal::kDefaultColour;
+    }
+    bool IsRaw() const {
+        const termios modes = pty.modesNow();
+        return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    }
+
+    std::string Dump() const {
+        std::string text = "\nscreen (" + std::to_string(view.rows()) + "x" + std::to_string(view.columns()) +
+                           ", cursor " + std::to_string(view.cursorRow()) + "," + std::to_string(view.cursorColumn()) +
+                           (view.cursorVisible() ? " shown" : " hidden") + "):\n";
+        for (int row = 1; row <= view.rows(); ++row) text += "|" + Row(row) + "\n";
+        text += "program:";
+        for (const ChildEvent& event : pty.process().events()) {
+            static const char* const kKinds[] = {"started", "stopped", "continued", "ended"};
+            text += std::string(" ") + kKinds[event.kind];
+            if (event.kind == ChildEvent::Ended) text += " (" + StatusText(event.status) + ")";
+        }
+        return text + "\nlast bytes: " + Tail(pty.output());
+    }
+
+    PtyProgram pty;
+    FakeTerminal view;
+    std::size_t fed = 0;
+};
+
+bool KilledBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+long Milliseconds(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<milliseconds>(d).count()); }
+
+// --- Every end puts the terminal back ---------------------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    std::string keys;  // typed at the velocity prompt
+    int signal;        // then sent to the program (0: none)
+};
+
+// Ends by the program's own keys, by the termination signals another process sends, and by crash signals: within
+// 2 s, never stopped on the way, with an honest status, the modes found at start back, and the display tidy (the
+// last bytes show the cursor again).
+TEST(Robustness, EveryEndPutsTheTerminalBack) {
+    const EndCase cases[] = {
+        {"its own keys", "15\r20\rx\r", 0},
+        {"SIGTERM", "", SIGTERM},
+        {"SIGHUP", "", SIGHUP},
+        {"SIGINT", "", SIGINT},
+        {"SIGQUIT", "", SIGQUIT},
+        {"SIGSEGV", "", SIGSEGV},
+        {"SIGABRT", "", SIGABRT},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        const Clock::time_point start = Clock::now();
+        session.pty.Type(c.keys);
+        if (c.signal != 0) ::kill(session.pty.pid(), c.signal);
+        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << "still running after 2 s" << session.Dump();
+        const long took = Milliseconds(Clock::now() - start);
+        const int status = session.pty.process().end().status;
+        EXPECT_FALSE(session.pty.process().everStopped()) << session.Dump();
+        if (c.signal == 0) {
+            EXPECT_TRUE(ExitedWith(status, 0)) << StatusText(status) << session.Dump();
+        } else {
+            EXPECT_TRUE(KilledBy(status, c.signal)) << StatusText(status) << session.Dump();
+            EXPECT_LT(took, 2000);
+        }
+        EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+        // The last bytes may still be on their way through the terminal.
+        EXPECT_TRUE(session.WaitFor([&] { return std::string_view(session.pty.output()).ends_with(kCursorShown); },
+                                    seconds(1)))
+            << session.Dump();
+        EXPECT_TRUE(session.DisplayPutBack()) << session.Dump();
+    }
+}
+
+// --- The terminal goes away ---------------------------------------------------------------------------------------
+
+struct HangUpCase {
+    const char* name;
+    std::string keys;  // typed at the velocity prompt
+    int row;           // then awaited on this row, with the cursor at its end or hidden
+    std::string text;
+};
+
+// With SIGHUP ignored (as under nohup), closing the terminal's master leaves reads that return at once and writes
+// that fail: the program must end within 1 s with a failure status, using almost no processor time.
+TEST(Robustness, TerminalThatGoesAwayEndsTheProgramAtOnce) {
+    const HangUpCase cases[] = {
+        {"waiting for the velocity", "", kVelocityRow, kVelocityPrompt},
+        {"at the exit prompt", "-1\r5\r", 21, "Hit any key to return to system"},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session({SIGHUP});
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        session.pty.Type(c.keys);
+        ASSERT_TRUE(session.WaitFor([&] { return session.Row(c.row) == c.text; })) << session.Dump();
+        session.pty.CloseMaster();
+        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(1))) << "still running 1 s after the hang-up";
+        const ChildEvent& end = session.pty.process().end();
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0) << StatusText(end.status);
+        EXPECT_LT(end.cpuMicros, 100'000) << "processor time, in microseconds";
+    }
+}
+
+// --- Output that cannot be written --------------------------------------------------------------------------------
+
+// An input stream of the given bytes, read through a descriptor whose offset the test can read afterwards.
+int InputOf(std::string_view bytes) {
+    const int fd = ::memfd_create("chill-input", MFD_CLOEXEC);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string Repeated(std::string_view part, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += part;
+    return all;
+}
+
+constexpr int kPasses = 100'000;
+const std::string kPassesAnsweringR = Repeated("15\r20\rr\r", kPasses);
+
+// A standard output that rejects writes: the descriptor the program gets.
+struct FailingOutput {
+    const char* name;
+    int (*open)();
+};
+
+int DevFull() { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
+int PipeWithoutReader() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    ::close(ends[0]);
+    return ends[1];
+}
+
+// Writes that fail (no space, a reader that has gone) end the program at once, before it has read its input through,
+// with a failure status and one line on standard error; the program is not killed by SIGPIPE.
+TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
+    const FailingOutput cases[] = {{"/dev/full", DevFull}, {"a pipe whose reader has gone", PipeWithoutReader}};
+    for (const FailingOutput& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int input = InputOf(kPassesAnsweringR);
+        const int output = c.open();
+        ASSERT_GE(output, 0);
+        const StreamRun run = testing::RunWithStreams(kProgram, input, output, seconds(10));
+        ::close(output);
+        const off_t read = ::lseek(input, 0, SEEK_CUR);
+        ::close(input);
+        ASSERT_TRUE(run.ended) << "still running after 10 s";
+        EXPECT_LT(Milliseconds(run.elapsed), 2000);
+        EXPECT_TRUE(WIFEXITED(run.end.status) && WEXITSTATUS(run.end.status) != 0) << StatusText(run.end.status);
+        EXPECT_LT(read, static_cast<off_t>(kPassesAnsweringR.size())) << "the input was read to its end";
+        EXPECT_TRUE(run.errors.size() > 1 && run.errors.find('\n') == run.errors.size() - 1)
+            << "standard error: \"" << Escaped(run.errors) << "\"";
+    }
+}
+
+// --- Resize -------------------------------------------------------------------------------------------------------
+
+// Resized to 40x10, to 1x1 and back to 80x25 while it waits for the velocity: at each size the program shows the
+// part of its screen that fits, with the cursor inside, and back at 80x25 it has repainted every cell (the fake
+// terminal fills the cells it gains with garbage); it still takes the velocity afterwards.
+TEST(Robustness, ResizesAreSurvivedAndRepainted) {
+    Session session;
+    ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+    const Picture before = PictureOf(session.view);
+    struct Size {
+        int rows;
+        int columns;
+    };
+    for (const Size size : {Size{10, 40}, Size{1, 1}, Size{kRows, kColumns}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        const std::size_t mark = session.pty.output().size();
+        session.view.Resize(size.rows, size.columns);
+        session.pty.Resize(size.rows, size.columns);
+        const int row = std::min(kVelocityRow, size.rows);
+        const int column = std::min(kVelocityColumn, size.columns);
+        const bool repainted = session.WaitFor([&] {
+            return session.pty.output().size() > mark && session.fed == session.pty.output().size() &&
+                   session.view.cursorVisible() && Differences(session.view, before).empty();
+        });
+        EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
+        EXPECT_EQ(session.view.cursorRow(), row);
+        EXPECT_EQ(session.view.cursorColumn(), column);
+        ASSERT_FALSE(session.pty.process().ended()) << session.Dump();
+    }
+    session.pty.Type("15\r");
+    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, static_cast<int>(kTemperaturePrompt.size()) + 2))
+        << session.Dump();
+}
+
+// --- Stop and resume ------------------------------------------------------------------------------------------------
+
+struct StopCase {
+    const char* name;
+    int signal;             // SIGTSTP: the program stops itself; SIGSTOP: it is stopped without notice
+    bool programPutsBack;   // whether the program gives the terminal back before it stops
+};
+
+// Stopped, the terminal is given back (for SIGTSTP); meanwhile the shell puts its own modes back and draws over the
+// display; continued, the program is raw again, repaints its whole screen, and takes the velocity.
+TEST(Robustness, StopAndResumeGiveTheTerminalBackAndRepaint) {
+    const StopCase cases[] = {{"SIGTSTP", SIGTSTP, true}, {"SIGSTOP", SIGSTOP, false}};
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        const Picture before = PictureOf(session.view);
+        ::kill(session.pty.pid(), c.signal);
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, seconds(2)))
+            << "not stopped within 2 s" << session.Dump();
+        if (c.programPutsBack) {
+            EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+            EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); }, seconds(1))) << session.Dump();
+        }
+        // The shell's turn.
+        ::tcsetattr(session.pty.slave(), TCSANOW, &session.pty.modesBefore());
+        session.CatchUp();
+        session.view.Scramble();
+        ::kill(session.pty.pid(), SIGCONT);
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Continued, seconds(2))) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.IsRaw(); }, seconds(2)))
+            << "modes after the resume: " << ModesText(session.pty.modesNow());
+        const bool repainted = session.WaitFor([&] {
+            return session.fed == session.pty.output().size() && session.view.cursorVisible() &&
+                   Differences(session.view, before).empty();
+        });
+        EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
+        session.pty.Type("15\r");
+        EXPECT_TRUE(
+            session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, static_cast<int>(kTemperaturePrompt.size()) + 2))
+            << session.Dump();
+        EXPECT_EQ(session.pty.process().count(ChildEvent::Stopped), 1u);
+    }
+}
+
+// --- Hostile redirected input -------------------------------------------------------------------------------------
+
+std::string RandomBytes(std::size_t count, bool withBreakByte) {
+    std::mt19937 generator(20240917);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(count, '\0');
+    for (char& b : bytes) {
+        int value = byte(generator);
+        if (!withBreakByte && value == 3) value = 4;
+        b = static_cast<char>(value);
+    }
+    return bytes;
+}
+
+std::string EveryByte(bool withEndingBytes) {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) {
+        if (!withEndingBytes && (value == 3 || value == 13)) continue;
+        bytes += static_cast<char>(value);
+    }
+    return bytes + "\r";
+}
+
+struct HostileCase {
+    const char* name;
+    enum class Input { Bytes, DevNull, Closed } kind;
+    std::string bytes;
+    Clock::duration limit;
+    std::string_view outputEnd;  // what the output ends with ("": anything)
+};
+
+// With no terminal at all: however hostile the input, the program ends by itself with status 0, within its time
+// limit and 16 MiB, and writes nothing to standard error.
+TEST(Robustness, HostileRedirectedInputEndsCleanly) {
+    using Input = HostileCase::Input;
+    const HostileCase cases[] = {
+        {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), seconds(10), ""},
+        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false), seconds(20),
+         ""},
+        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", seconds(10),
+         kInputPastEnd},
+        {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), seconds(10), "*Break*"},
+        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false), seconds(10),
+         kInputPastEnd},
+        {"100,000 passes answering r", Input::Bytes, kPassesAnsweringR, seconds(60), kInputPastEnd},
+        {"standard input /dev/null", Input::DevNull, "", seconds(10), kInputPastEnd},
+        {"standard input closed", Input::Closed, "", seconds(10), kInputPastEnd},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int input = ChildStreams::kClosed;
+        if (c.kind == Input::Bytes) input = InputOf(c.bytes);
+        if (c.kind == Input::DevNull) input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const StreamRun run = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, c.limit);
+        if (input >= 0) ::close(input);
+        ASSERT_TRUE(run.ended) << "still running after " << Milliseconds(c.limit) << " ms";
+        EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
+        EXPECT_LT(run.end.maxRssKiB, 16 * 1024) << "peak resident set, KiB";
+        EXPECT_EQ(Escaped(run.errors), "");
+        EXPECT_TRUE(std::string_view(run.outputTail).ends_with(c.outputEnd))
+            << "the output ends with \"" << Tail(run.outputTail) << "\"";
+    }
+}
+
+}  // namespace
+}  // namespace chill
