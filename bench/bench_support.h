@@ -58,9 +58,13 @@ inline double Percentile(std::vector<double> values, double p) {
     return values[rank - 1];
 }
 
-inline double Ratio(double a, double b) { return b == 0 ? 0 : a / b; }
+inline double Ratio(double a, double b) {
+    return b == 0 ? 0 : a / b;
+}
 
-inline const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+inline const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 // Bytes as a C string literal would show them (ESC as \e), at most `limit` of them.
 inline std::string Escaped(std::string_view bytes, std::size_t limit = 4096) {
@@ -228,10 +232,10 @@ inline std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // The resource use of a child from /proc, read while it runs.
 struct ProcUsage {
-    double cpuMs = 0;         // utime + stime, in clock ticks turned into milliseconds
-    double runNs = 0;         // time on a CPU from schedstat, in nanoseconds
-    long wakeups = 0;         // voluntary context switches
-    long peakResidentKiB = 0; // VmHWM
+    double cpuMs = 0;          // utime + stime, in clock ticks turned into milliseconds
+    double runNs = 0;          // time on a CPU from schedstat, in nanoseconds
+    long wakeups = 0;          // voluntary context switches
+    long peakResidentKiB = 0;  // VmHWM
 };
 
 inline ProcUsage ReadProcUsage(pid_t pid) {
@@ -441,8 +445,7 @@ struct RedirectedRun {
     int status = 0;
 };
 
-inline RedirectedRun RunRedirected(std::vector<std::string> argv, const std::string& input,
-                                   const std::string& output) {
+inline RedirectedRun RunRedirected(std::vector<std::string> argv, const std::string& input, const std::string& output) {
     std::vector<std::string> environment = ChildEnvironment();
     std::vector<char*> arguments = Pointers(argv);
     std::vector<char*> entries = Pointers(environment);
@@ -473,7 +476,9 @@ inline double CpuMs(const rusage& usage) {
 }
 
 // The redirected keys of one pass: velocity, temperature and the run-again answer, each ended by a CR.
-inline std::string PassKeys(std::string_view answer) { return "15\r20\r" + std::string(answer) + "\r"; }
+inline std::string PassKeys(std::string_view answer) {
+    return "15\r20\r" + std::string(answer) + "\r";
+}
 
 // The keys of `passes` passes that run again after each but the last, which exits.
 inline std::string RunKeys(int passes) {

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                     Mean(echoes[which].atEnd), Median(echoes[which].inMiddle), Mean(echoes[which].inMiddle));
     }
     for (int which = 0; which < 2; ++which) {
-        std::printf("\n%s, typing p at the end: \"%s\"\n", editors[which].name, Escaped(echoes[which].sampleAtEnd).c_str());
+        std::printf("\n%s, typing p at the end: \"%s\"\n", editors[which].name,
+                    Escaped(echoes[which].sampleAtEnd).c_str());
         std::printf("%s, inserting 0 at index %d: \"%s\"\n", editors[which].name, kRightPresses,
                     Escaped(echoes[which].sampleInMiddle).c_str());
     }

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         }
         Record(chill, a, "chill");
         Record(stdio, b, "the reference");
-        std::printf("%5d  %12.2f %12.2f  %12.2f %12.2f\n", round + 1, a.seconds * 1e3, CpuMs(a.usage),
-                    b.seconds * 1e3, CpuMs(b.usage));
+        std::printf("%5d  %12.2f %12.2f  %12.2f %12.2f\n", round + 1, a.seconds * 1e3, CpuMs(a.usage), b.seconds * 1e3,
+                    CpuMs(b.usage));
     }
 
     const double chillSeconds = Median(chill.seconds);
