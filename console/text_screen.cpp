@@ -185,7 +185,24 @@ void TextScreen::WriteChar(std::uint8_t byte) {
 }
 
 void TextScreen::WriteText(std::string_view text) {
-    for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+    if (sink_ == nullptr) {
+        for (char c : text) DisplayChar(static_cast<std::uint8_t>(c));
+        return;
+    }
+    // While output is redirected, runs of bytes that are written unchanged go out in one piece.
+    auto special = [](char c) { return c == 0 || (c >= 9 && c <= 13); };
+    while (!text.empty()) {
+        std::size_t run = 0;
+        while (run < text.size() && !special(text[run])) ++run;
+        if (run > 0) {
+            sink_->Write(text.substr(0, run));
+            outputColumn_ += static_cast<int>(run);
+            text.remove_prefix(run);
+        } else {
+            WriteChar(static_cast<std::uint8_t>(text.front()));
+            text.remove_prefix(1);
+        }
+    }
 }
 
 void TextScreen::DisplayChar(std::uint8_t byte) {

@@ -120,7 +120,7 @@ private:
     void NoteScroll(ScreenChanges::Scroll kind);
     void SetCursor(int row, int column);
 
-    std::array<Cell, kScreenWidth * kScreenHeight> cells_{};
+    std::array<Cell, std::size_t{kScreenWidth} * kScreenHeight> cells_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     int foreground_ = 7;

@@ -54,7 +54,7 @@ private:
     int fd_;
     Terminal& terminal_;
     OutputChannel& standardOutput_;
-    std::array<std::uint8_t, 64 * 1024> buffer_{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> buffer_{};
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     bool ended_ = false;

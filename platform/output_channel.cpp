@@ -9,7 +9,7 @@
 
 namespace chill::platform {
 namespace {
-constexpr std::size_t kFlushThreshold = 64 * 1024;
+constexpr std::size_t kFlushThreshold = std::size_t{64} * 1024;
 }  // namespace
 
 void OutputChannel::Write(std::string_view bytes) {

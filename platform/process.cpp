@@ -16,7 +16,6 @@
 #include "platform/terminal.h"
 #include "runtime/start_up.h"
 
-extern char** environ;
 
 namespace chill::platform {
 namespace {

@@ -81,8 +81,11 @@ void Renderer::Begin(std::string& out) {
     cursorShown_ = false;
 }
 
-void Renderer::End(const TextScreen& screen, int row, int column, std::string& out) {
-    Draw(screen, ScreenChanges{}, out);
+void Renderer::End(TextScreen& screen, int row, int column, std::string& out) {
+    const ScreenChanges changes = screen.TakeChanges();
+    cursorStaysShown_ = true;
+    Draw(screen, changes, out);
+    for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
     out += vt::kSgrReset;
     pen_.reset();  // the terminal's own colours, whatever they are
     out += vt::kDecstbmReset;
@@ -109,6 +112,7 @@ std::string_view Renderer::EmergencyRestore() {
 
 void Renderer::Present(TextScreen& screen, CursorShape shape, std::string& out) {
     const ScreenChanges changes = screen.TakeChanges();
+    cursorStaysShown_ = shape != CursorShape::Hidden;
     Draw(screen, changes, out);
     for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
     PlaceCursor(screen, shape, out);
@@ -192,10 +196,13 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
 
 // --- Drawing steps ----------------------------------------------------------------------------------------------
 
-// Before anything changes on the display: the cursor hidden (so it does not flicker across) and autowrap off.
+// Before anything changes on the display: autowrap off, and the cursor hidden unless this write ends with it
+// shown (a hide and a show in one write would cancel out: the terminal shows the write's result).
 void Renderer::PrepareToDraw(std::string& out) {
-    if (cursorShown_ != false) out += vt::kDectcemReset;
-    cursorShown_ = false;
+    if (!cursorStaysShown_) {
+        if (cursorShown_ != false) out += vt::kDectcemReset;
+        cursorShown_ = false;
+    }
     if (!autowrapOff_) out += vt::kDecawmReset;
     autowrapOff_ = true;
 }

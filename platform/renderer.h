@@ -34,10 +34,10 @@ public:
     // nothing.
     void Present(TextScreen& screen, CursorShape shape, std::string& out);
 
-    // The restore at every end: the last changes drawn with the cursor hidden, then the colours reset, the scroll
+    // The restore at every end: the last changes drawn (scrolls replayed), then the colours reset, the scroll
     // region reset, autowrap on, the cursor at (row, column) (column 81 shows on column 80), its shape given back
     // to the terminal if one was set, and the cursor shown. The screen's text stays.
-    void End(const TextScreen& screen, int row, int column, std::string& out);
+    void End(TextScreen& screen, int row, int column, std::string& out);
 
     // A constant restore for crash handlers (no cursor position: it is unknown there). Safe in a signal handler.
     static std::string_view EmergencyRestore();
@@ -81,13 +81,14 @@ private:
     bool sizeKnown_ = false;
 
     // What the terminal shows, cell by cell; nothing where it is unknown.
-    std::array<std::optional<Cell>, TextScreen::width * TextScreen::height> shadow_{};
+    std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shadow_{};
     std::optional<std::uint8_t> pen_;   // the colours last sent, as an attribute byte
     std::optional<Position> cursor_;    // where the terminal's cursor is
     std::optional<bool> cursorShown_;   // whether the terminal shows its cursor
     std::optional<CursorShape> shapeSent_;
     bool shapeEverSent_ = false;
     bool autowrapOff_ = false;
+    bool cursorStaysShown_ = false;    // this Present ends with the cursor shown: drawing need not hide it
     Region region_ = Region::Unknown;
 };
 

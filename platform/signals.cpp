@@ -67,7 +67,7 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = handler == OnCrash ? SA_RESETHAND | SA_NODEFER : SA_RESTART;
+    action.sa_flags = handler == OnCrash ? static_cast<int>(SA_RESETHAND | SA_NODEFER) : SA_RESTART;
     ::sigaction(signal, &action, nullptr);
 }
 
