@@ -12,7 +12,7 @@ namespace chill::platform {
 
 class OutputChannel : public ByteSink {
 public:
-    explicit OutputChannel(int fd) : fd_(fd) {}
+    explicit OutputChannel(int fd);
 
     int fd() const { return fd_; }
     bool failed() const { return failed_; }
@@ -22,16 +22,18 @@ public:
     void Write(std::string_view bytes) override;
     // Writes the buffer out; a failure raises the host failure the first time.
     void Flush();
-    // Writes the buffer out and keeps quiet about failures (the ends of the program).
+    // Writes the buffer out and keeps quiet about failures (the ends of the program). On a terminal that takes
+    // no output for a second the rest is dropped, and after a termination signal nothing waits at all.
     void FlushQuietly();
 
     // The buffer, for the renderer to append to directly.
     std::string& buffer() { return buffer_; }
 
 private:
-    bool WriteAll();
+    bool WriteAll(bool ending);
 
     int fd_;
+    bool terminal_;
     std::string buffer_;
     bool failed_ = false;
     bool reported_ = false;

@@ -11,6 +11,7 @@ namespace chill::platform {
 namespace {
 
 volatile sig_atomic_t pendingTermination = 0;
+volatile sig_atomic_t terminationArrived = 0;
 volatile sig_atomic_t pendingStop = 0;
 volatile sig_atomic_t pendingResume = 0;
 volatile sig_atomic_t pendingResize = 0;
@@ -32,6 +33,7 @@ void Wake() {
 
 void OnTermination(int signal) {
     pendingTermination = signal;
+    terminationArrived = 1;
     Wake();
 }
 
@@ -50,12 +52,17 @@ void OnResize(int) {
     Wake();
 }
 
+// Only async-signal-safe calls. The modes first; then the reset bytes, with a write that cannot block on a
+// terminal that takes no output.
 void OnCrash(int signal) {
+    if (emergencyKeyboardFd >= 0) ::tcsetattr(emergencyKeyboardFd, TCSANOW, &emergencyModes);
     if (emergencyDisplayFd >= 0) {
         const std::string_view reset = Renderer::EmergencyRestore();
+        const int flags = ::fcntl(emergencyDisplayFd, F_GETFL);
+        if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags | O_NONBLOCK);
         [[maybe_unused]] const ssize_t ignored = ::write(emergencyDisplayFd, reset.data(), reset.size());
+        if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags);
     }
-    if (emergencyKeyboardFd >= 0) ::tcsetattr(emergencyKeyboardFd, TCSANOW, &emergencyModes);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -67,7 +74,8 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = handler == OnCrash ? static_cast<int>(SA_RESETHAND | SA_NODEFER) : SA_RESTART;
+    // No SA_RESTART: a read or write blocked on a terminal returns EINTR, so the main loop sees the signal.
+    action.sa_flags = handler == OnCrash ? static_cast<int>(SA_RESETHAND | SA_NODEFER) : 0;
     ::sigaction(signal, &action, nullptr);
 }
 
@@ -91,6 +99,8 @@ void InstallSignalHandlers(bool withTerminal) {
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
+
+bool TerminationArrived() { return terminationArrived != 0; }
 
 bool SignalsPending() {
     return pendingTermination != 0 || pendingStop != 0 || pendingResume != 0 || pendingResize != 0;

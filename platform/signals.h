@@ -24,6 +24,9 @@ int SignalWakeFd();
 // Whether a signal arrived since the last TakeSignalEvents (no system call: cheap enough for every key).
 bool SignalsPending();
 
+// Whether a termination signal has arrived at any time (it stays set once taken).
+bool TerminationArrived();
+
 // Takes and clears what arrived since the last call.
 SignalEvents TakeSignalEvents();
 

@@ -20,7 +20,7 @@ bool SetModes(int fd, const termios& modes) {
     ::sigprocmask(SIG_BLOCK, &block, &previous);
     int result;
     do {
-        result = ::tcsetattr(fd, TCSADRAIN, &modes);
+        result = ::tcsetattr(fd, TCSANOW, &modes);
     } while (result != 0 && errno == EINTR);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return result == 0;
@@ -117,8 +117,9 @@ void Terminal::HandleSignals() {
         }
         LeaveRawMode();
         StopProcess();
-        TakeSignalEvents();  // the SIGCONT that woke us
+        const SignalEvents meanwhile = TakeSignalEvents();  // the SIGCONT that woke us, and what came while stopped
         Resume();
+        if (meanwhile.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, meanwhile.termination};
         return;
     }
     if (events.resumed) {
