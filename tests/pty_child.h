@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,8 +54,8 @@ struct ChildStreams {
 // A wait status as text, for failure messages.
 inline std::string StatusText(int status) {
     if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("killed by ") + ::strsignal(WTERMSIG(status));
-    if (WIFSTOPPED(status)) return std::string("stopped by ") + ::strsignal(WSTOPSIG(status));
+    if (WIFSIGNALED(status)) return std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status));
+    if (WIFSTOPPED(status)) return std::string("stopped by SIG") + ::sigabbrev_np(WSTOPSIG(status));
     return "status " + std::to_string(status);
 }
 
@@ -98,6 +97,7 @@ public:
     }
 
     ~SupervisedProgram() {
+        ReadEvents();  // an end already reported must not be missed: its process id may be reused
         if (pid_ > 0 && !ended()) {
             ::kill(pid_, SIGKILL);
             ::kill(pid_, SIGCONT);
@@ -124,8 +124,9 @@ public:
         std::erase_if(collected_, [fd](const Collected& c) { return c.fd == fd; });
     }
 
-    // Polls the collected descriptors and the supervisor's reports until `done` holds or the timeout passes.
-    bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout) {
+    // Polls the collected descriptors, the supervisor's reports (and `also`, when given) until `done` holds or the
+    // timeout passes.
+    bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout, std::optional<pollfd> also = {}) {
         const Clock::time_point deadline = Clock::now() + timeout;
         while (!done()) {
             const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
@@ -133,6 +134,7 @@ public:
             std::vector<pollfd> fds;
             if (events_ >= 0) fds.push_back({events_, POLLIN, 0});
             for (const Collected& c : collected_) fds.push_back({c.fd, POLLIN, 0});
+            if (also) fds.push_back(*also);
             if (fds.empty()) return done();
             if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) return done();
             ReadEvents();
@@ -300,7 +302,9 @@ private:
 // read what the program writes, the slave to read the terminal's modes at any time.
 class PtyProgram {
 public:
-    PtyProgram(const std::string& binary, int rows, int columns, std::vector<int> ignoredSignals = {}) {
+    // `typedAhead` is typed before the program starts (the terminal still in the modes it was made with).
+    PtyProgram(const std::string& binary, int rows, int columns, std::vector<int> ignoredSignals = {},
+               std::string_view typedAhead = {}) {
         winsize size{};
         size.ws_row = static_cast<unsigned short>(rows);
         size.ws_col = static_cast<unsigned short>(columns);
@@ -308,6 +312,7 @@ public:
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
         ::tcgetattr(slave_, &before_);
+        [[maybe_unused]] const ssize_t typed = ::write(master_, typedAhead.data(), typedAhead.size());
         ChildStreams streams;
         streams.input = streams.output = streams.error = slave_;
         streams.controllingTerminal = slave_;
@@ -339,14 +344,22 @@ public:
         return modes;
     }
 
-    void Type(std::string_view keys) const {
+    // Types the keys, waiting (while reading what the program writes) whenever the terminal's input is full.
+    void Type(std::string_view keys) {
+        const pollfd writable{master_, POLLOUT, 0};
         while (!keys.empty()) {
             const ssize_t written = ::write(master_, keys.data(), keys.size());
-            if (written <= 0) {
-                if (written < 0 && errno == EINTR) continue;
+            if (written > 0) {
+                keys.remove_prefix(static_cast<std::size_t>(written));
+            } else if (written < 0 && errno == EAGAIN) {
+                const auto ready = [&] {
+                    pollfd probe = writable;
+                    return ::poll(&probe, 1, 0) == 1;
+                };
+                if (!program_->WaitUntil(ready, std::chrono::seconds(5), writable)) return;
+            } else if (!(written < 0 && errno == EINTR)) {
                 return;
             }
-            keys.remove_prefix(static_cast<std::size_t>(written));
         }
     }
 
@@ -357,6 +370,10 @@ public:
         size.ws_col = static_cast<unsigned short>(columns);
         ::ioctl(master_, TIOCSWINSZ, &size);
     }
+
+    // The terminal takes no more output (suspended by flow control, as a terminal that has stopped reading), or
+    // takes it again.
+    void SuspendOutput(bool suspended) const { ::tcflow(slave_, suspended ? TCOOFF : TCOON); }
 
     // The terminal goes away, as when its window is closed: reads on the slave end, writes fail.
     void CloseMaster() {
@@ -393,12 +410,19 @@ inline constexpr int kCollectOutput = -2;
 
 // Runs the program with `input` and `output` (descriptors of the test process, ChildStreams::kClosed, or
 // kCollectOutput) and standard error to a pipe that the test reads, until it ends or the timeout passes.
-inline StreamRun RunWithStreams(const std::string& binary, int input, int output, Clock::duration timeout) {
+// With `nonBlockingOutput`, the collected pipe is one page large and non-blocking, as when another process that
+// shares it has switched it so: the program meets full pipes and EAGAIN.
+inline StreamRun RunWithStreams(const std::string& binary, int input, int output, Clock::duration timeout,
+                                bool nonBlockingOutput = false) {
     StreamRun run;
     int errorPipe[2];
     int outputPipe[2] = {-1, -1};
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) return run;
     if (output == kCollectOutput && ::pipe2(outputPipe, O_CLOEXEC) != 0) return run;
+    if (output == kCollectOutput && nonBlockingOutput) {
+        ::fcntl(outputPipe[1], F_SETPIPE_SZ, 4096);
+        ::fcntl(outputPipe[1], F_SETFL, ::fcntl(outputPipe[1], F_GETFL) | O_NONBLOCK);
+    }
     ChildStreams streams;
     streams.input = input;
     streams.output = output == kCollectOutput ? outputPipe[1] : output;

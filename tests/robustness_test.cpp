@@ -34,10 +34,19 @@ constexpr int kColumns = 80;
 constexpr int kVelocityRow = 10;
 constexpr int kVelocityColumn = 47;  // after "? "
 constexpr int kTemperatureRow = 14;
+constexpr int kTemperatureColumn = 66;
 const std::string kVelocityPrompt = "      Please enter the present wind velocity?";
 const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit?";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
 constexpr std::string_view kInputPastEnd = "Input past end of file in module CHILL    at address 0001:0011\r\n";
+
+// The peak resident set a run may reach. The program is built like the tests: under AddressSanitizer its shadow
+// memory and the quarantine of freed blocks weigh far more than the program itself, and only gross growth shows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMaxResidentKiB = 256 * 1024;
+#else
+constexpr long kMaxResidentKiB = 16 * 1024;
+#endif
 
 // Bytes as readable text, for failure messages.
 std::string Escaped(std::string_view bytes) {
@@ -153,8 +162,8 @@ std::string Differences(const FakeTerminal& terminal, const Picture& picture) {
 
 // The program on a pseudo-terminal, shown on a fake terminal of the same size that is kept up to date while waiting.
 struct Session {
-    explicit Session(std::vector<int> ignoredSignals = {})
-        : pty(kProgram, kRows, kColumns, std::move(ignoredSignals)), view(kRows, kColumns) {}
+    explicit Session(std::vector<int> ignoredSignals = {}, std::string_view typedAhead = {})
+        : pty(kProgram, kRows, kColumns, std::move(ignoredSignals), typedAhead), view(kRows, kColumns) {}
 
     void CatchUp() {
         const std::string_view fresh = std::string_view(pty.output()).substr(fed);
@@ -203,7 +212,7 @@ struct Session {
         for (const ChildEvent& event : pty.process().events()) {
             static const char* const kKinds[] = {"started", "stopped", "continued", "ended"};
             text += std::string(" ") + kKinds[event.kind];
-            if (event.kind == ChildEvent::Ended) text += " (" + StatusText(event.status) + ")";
+            if (event.kind != ChildEvent::Started) text += " (" + StatusText(event.status) + ")";
         }
         return text + "\nlast bytes: " + Tail(pty.output());
     }
@@ -212,6 +221,8 @@ struct Session {
     FakeTerminal view;
     std::size_t fed = 0;
 };
+
+std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
 
 bool KilledBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
@@ -243,25 +254,91 @@ TEST(Robustness, EveryEndPutsTheTerminalBack) {
         SCOPED_TRACE(c.name);
         Session session;
         ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
-        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(session.IsRaw()) << ModesText(session.pty.modesNow());
         session.pty.Type(c.keys);
         if (c.signal != 0) ::kill(session.pty.pid(), c.signal);
         ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << "still running after 2 s" << session.Dump();
-        const long took = Milliseconds(Clock::now() - start);
         const int status = session.pty.process().end().status;
         EXPECT_FALSE(session.pty.process().everStopped()) << session.Dump();
-        if (c.signal == 0) {
-            EXPECT_TRUE(ExitedWith(status, 0)) << StatusText(status) << session.Dump();
-        } else {
-            EXPECT_TRUE(KilledBy(status, c.signal)) << StatusText(status) << session.Dump();
-            EXPECT_LT(took, 2000);
-        }
+        EXPECT_TRUE(c.signal == 0 ? ExitedWith(status, 0) : KilledBy(status, c.signal))
+            << StatusText(status) << session.Dump();
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
         // The last bytes may still be on their way through the terminal.
         EXPECT_TRUE(session.WaitFor([&] { return std::string_view(session.pty.output()).ends_with(kCursorShown); },
                                     seconds(1)))
             << session.Dump();
         EXPECT_TRUE(session.DisplayPutBack()) << session.Dump();
+    }
+}
+
+// Keys typed before the program took the terminal over are kept (the switch to raw mode discards no input): they
+// are the start of the first entry.
+TEST(Robustness, KeysTypedBeforeTheStartAreKept) {
+    Session session({}, "15");
+    ASSERT_TRUE(session.WaitForPrompt(kVelocityRow, kVelocityPrompt + " 15", kVelocityColumn + 2)) << session.Dump();
+    session.pty.Type("\r");
+    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
+}
+
+// Termination signals that were ignored when the program started (as under nohup, or for a job started in the
+// background by a shell without job control) stay ignored: the program keeps running and ends normally.
+TEST(Robustness, TerminationSignalsIgnoredAtStartStayIgnored) {
+    const std::vector<int> ignored = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    Session session(ignored);
+    ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+    for (int signal : ignored) ::kill(session.pty.pid(), signal);
+    session.pty.Type("15\r");
+    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
+    session.pty.Type("20\rx\r");
+    ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << session.Dump();
+    EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << StatusText(session.pty.process().end().status);
+    EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
+
+struct StalledCase {
+    int signal;
+    std::string keys;  // typed once the output is suspended, before the signal: a frame waits to be written
+};
+
+// A terminal that takes no output (its output suspended, as a terminal that has stopped reading leaves it): a
+// termination or crash signal still ends the program within 2 s, with the modes put back, whether it was waiting
+// for a key or writing a frame; only the reset bytes may be lost.
+TEST(Robustness, SignalsEndTheProgramWhileTheTerminalTakesNoOutput) {
+    const StalledCase cases[] = {{SIGTERM, ""}, {SIGTERM, "15\r"}, {SIGHUP, ""}, {SIGSEGV, ""}};
+    for (const StalledCase& c : cases) {
+        const int signal = c.signal;
+        SCOPED_TRACE(SignalName(signal) + (c.keys.empty() ? " while waiting" : " while writing"));
+        Session session;
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        session.pty.SuspendOutput(true);
+        session.pty.Type(c.keys);
+        ::kill(session.pty.pid(), signal);
+        const bool ended = session.pty.process().WaitForEnd(seconds(2));
+        EXPECT_TRUE(ended) << "still running 2 s after the signal";
+        EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+        session.pty.SuspendOutput(false);
+        if (ended) {
+            EXPECT_TRUE(KilledBy(session.pty.process().end().status, signal))
+                << StatusText(session.pty.process().end().status);
+        }
+    }
+}
+
+// A termination signal sent while the program is stopped (a shell's kill of a stopped job, and service managers,
+// send SIGTERM and then SIGCONT) ends it as soon as it is continued.
+TEST(Robustness, TerminationSentWhileStoppedEndsTheProgramOnResume) {
+    for (int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(SignalName(stop));
+        Session session;
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        ::kill(session.pty.pid(), stop);
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, seconds(2))) << session.Dump();
+        ::kill(session.pty.pid(), SIGTERM);
+        ::kill(session.pty.pid(), SIGCONT);
+        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << "still running 2 s after SIGTERM and SIGCONT";
+        EXPECT_TRUE(KilledBy(session.pty.process().end().status, SIGTERM))
+            << StatusText(session.pty.process().end().status);
+        EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
     }
 }
 
@@ -355,9 +432,27 @@ TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
     }
 }
 
+// A standard output that another process has made non-blocking fills up (EAGAIN) while its reader is slow: the
+// program waits for room instead of failing, and writes exactly what it writes to a blocking pipe.
+TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
+    const std::string passes = Repeated("15\r20\rr\r", 1000);
+    StreamRun runs[2];
+    for (bool nonBlocking : {false, true}) {
+        const int input = InputOf(passes);
+        runs[nonBlocking] = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, seconds(10), nonBlocking);
+        ::close(input);
+    }
+    const StreamRun& run = runs[1];
+    ASSERT_TRUE(runs[0].ended && run.ended);
+    EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
+    EXPECT_EQ(Escaped(run.errors), "");
+    EXPECT_EQ(run.outputBytes, runs[0].outputBytes);
+}
+
 // --- Resize -------------------------------------------------------------------------------------------------------
 
-// Resized to 40x10, to 1x1 and back to 80x25 while it waits for the velocity: at each size the program shows the
+// Resized to 40x10, to 1x1, back to 80x25 and to an unknown size while it waits for the velocity: at each size the
+// program shows the
 // part of its screen that fits, with the cursor inside, and back at 80x25 it has repainted every cell (the fake
 // terminal fills the cells it gains with garbage); it still takes the velocity afterwards.
 TEST(Robustness, ResizesAreSurvivedAndRepainted) {
@@ -368,13 +463,16 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         int rows;
         int columns;
     };
-    for (const Size size : {Size{10, 40}, Size{1, 1}, Size{kRows, kColumns}}) {
+    // The last size is one that the terminal does not know (0x0) while it really is 80x25: the program takes 80x25.
+    for (const Size size : {Size{10, 40}, Size{1, 1}, Size{kRows, kColumns}, Size{0, 0}}) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         const std::size_t mark = session.pty.output().size();
-        session.view.Resize(size.rows, size.columns);
+        const int rows = size.rows > 0 ? size.rows : kRows;
+        const int columns = size.columns > 0 ? size.columns : kColumns;
+        session.view.Resize(rows, columns);
         session.pty.Resize(size.rows, size.columns);
-        const int row = std::min(kVelocityRow, size.rows);
-        const int column = std::min(kVelocityColumn, size.columns);
+        const int row = std::min(kVelocityRow, rows);
+        const int column = std::min(kVelocityColumn, columns);
         const bool repainted = session.WaitFor([&] {
             return session.pty.output().size() > mark && session.fed == session.pty.output().size() &&
                    session.view.cursorVisible() && Differences(session.view, before).empty();
@@ -385,7 +483,7 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         ASSERT_FALSE(session.pty.process().ended()) << session.Dump();
     }
     session.pty.Type("15\r");
-    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, static_cast<int>(kTemperaturePrompt.size()) + 2))
+    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn))
         << session.Dump();
 }
 
@@ -428,10 +526,30 @@ TEST(Robustness, StopAndResumeGiveTheTerminalBackAndRepaint) {
         EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
         session.pty.Type("15\r");
         EXPECT_TRUE(
-            session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, static_cast<int>(kTemperaturePrompt.size()) + 2))
+            session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn))
             << session.Dump();
         EXPECT_EQ(session.pty.process().count(ChildEvent::Stopped), 1u);
     }
+}
+
+// --- A paste ------------------------------------------------------------------------------------------------------
+
+// 100,000 digits pasted at the velocity prompt are taken at once (not one repaint per byte): the entry fills to its
+// limit, Enter finds it too large, and the prompt is asked again, all within 2 s.
+TEST(Robustness, PastedKilobytesAreTakenAtOnce) {
+    Session session;
+    ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+    const Clock::time_point start = Clock::now();
+    session.pty.Type(std::string(100'000, '7') + "\r");
+    const bool askedAgain = session.WaitFor(
+        [&] {
+            const int row = session.view.cursorRow();
+            return row > 1 && session.view.cursorVisible() && session.Row(row - 1) == "Redo from start" &&
+                   session.Row(row) == kVelocityPrompt && session.view.cursorColumn() == kVelocityColumn;
+        },
+        seconds(5));
+    EXPECT_TRUE(askedAgain) << session.Dump();
+    EXPECT_LT(Milliseconds(Clock::now() - start), 2000);
 }
 
 // --- Hostile redirected input -------------------------------------------------------------------------------------
@@ -466,7 +584,7 @@ struct HostileCase {
 };
 
 // With no terminal at all: however hostile the input, the program ends by itself with status 0, within its time
-// limit and 16 MiB, and writes nothing to standard error.
+// limit and 16 MiB (kMaxResidentKiB), and writes nothing to standard error.
 TEST(Robustness, HostileRedirectedInputEndsCleanly) {
     using Input = HostileCase::Input;
     const HostileCase cases[] = {
@@ -491,7 +609,7 @@ TEST(Robustness, HostileRedirectedInputEndsCleanly) {
         if (input >= 0) ::close(input);
         ASSERT_TRUE(run.ended) << "still running after " << Milliseconds(c.limit) << " ms";
         EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
-        EXPECT_LT(run.end.maxRssKiB, 16 * 1024) << "peak resident set, KiB";
+        EXPECT_LT(run.end.maxRssKiB, kMaxResidentKiB) << "peak resident set, KiB";
         EXPECT_EQ(Escaped(run.errors), "");
         EXPECT_TRUE(std::string_view(run.outputTail).ends_with(c.outputEnd))
             << "the output ends with \"" << Tail(run.outputTail) << "\"";
