@@ -58,13 +58,9 @@ inline double Percentile(std::vector<double> values, double p) {
     return values[rank - 1];
 }
 
-inline double Ratio(double a, double b) {
-    return b == 0 ? 0 : a / b;
-}
+inline double Ratio(double a, double b) { return b == 0 ? 0 : a / b; }
 
-inline const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
+inline const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // Bytes as a C string literal would show them (ESC as \e), at most `limit` of them.
 inline std::string Escaped(std::string_view bytes, std::size_t limit = 4096) {
@@ -476,9 +472,7 @@ inline double CpuMs(const rusage& usage) {
 }
 
 // The redirected keys of one pass: velocity, temperature and the run-again answer, each ended by a CR.
-inline std::string PassKeys(std::string_view answer) {
-    return "15\r20\r" + std::string(answer) + "\r";
-}
+inline std::string PassKeys(std::string_view answer) { return "15\r20\r" + std::string(answer) + "\r"; }
 
 // The keys of `passes` passes that run again after each but the last, which exits.
 inline std::string RunKeys(int passes) {

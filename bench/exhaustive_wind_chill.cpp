@@ -182,8 +182,7 @@ void CheckVelocity(int v, Totals& totals) {
             const Outcome real = RealOutcome(velocity, temperature, otherError);
             if (otherError != 0 || !(real == reference)) {
                 mismatch = true;
-                const std::string realText =
-                    otherError != 0 ? "error " + std::to_string(otherError) : Describe(real);
+                const std::string realText = otherError != 0 ? "error " + std::to_string(otherError) : Describe(real);
                 Report("computeWindChill mismatch", v, t, realText, Describe(reference),
                        chill::WindChillBeforeRounding(velocity, temperature), wReference);
             }
@@ -203,8 +202,8 @@ void CheckNegativeVelocity(int v, const std::vector<int>& temperatures, Totals& 
         }
         if (code != chill::kIllegalFunctionCall) {
             ++totals.negativeFailures;
-            Report("negative velocity", v, t, code == 0 ? "a result" : "error " + std::to_string(code), "error 5",
-                   0.0, 0.0L);
+            Report("negative velocity", v, t, code == 0 ? "a result" : "error " + std::to_string(code), "error 5", 0.0,
+                   0.0L);
         }
     }
 }
@@ -251,7 +250,8 @@ int main() {
     std::printf("pairs raising error 6:         %" PRIu64 "\n", totals.overflowPairs);
     std::printf("computeWindChill calls:        %" PRIu64 " (every error-6 pair and 1 in %d of the others)\n",
                 totals.realCalls, kSampleStride);
-    std::printf("negative-velocity calls:       %" PRIu64 " (velocities -32768..-1, %zu temperatures each), "
+    std::printf("negative-velocity calls:       %" PRIu64
+                " (velocities -32768..-1, %zu temperatures each), "
                 "not raising error 5: %" PRIu64 "\n",
                 totals.negativeCalls, negativeTemperatures.size(), totals.negativeFailures);
     std::printf("W exactly halfway:             %" PRIu64 " pairs\n", totals.exactTies);

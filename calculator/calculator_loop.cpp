@@ -42,7 +42,8 @@ void RunPass(Console& console, CalculatorVariables& v) {
     step(20), PrintWholeNumber(screen, v.windVelocity, Separator::Semicolon);
     step(21), endLine(" miles per hour.");
     step(22), endLine("");
-    step(23), InputWholeNumber(console, "      Please enter the present temperature in degrees Farenheit", v.temperature);
+    step(23),
+        InputWholeNumber(console, "      Please enter the present temperature in degrees Farenheit", v.temperature);
     step(24), endLine("");
     step(25), keep("      The present temperature is ");
     step(26), PrintWholeNumber(screen, v.temperature, Separator::Semicolon);

@@ -21,15 +21,15 @@ const double WindChillConstants::base = FromBits(0x42B6CCCD);
 
 double WindChillBeforeRounding(std::int16_t velocity, std::int16_t temperature) {
     using C = WindChillConstants;
-    const double v = velocity;                         // exact
-    const double s = std::sqrt(v);                     // rounded
-    const double p = s * C::rootFactor;                // rounded
+    const double v = velocity;                           // exact
+    const double s = std::sqrt(v);                       // rounded
+    const double p = s * C::rootFactor;                  // rounded
     const double q = C::offset - v * C::velocityFactor;  // both exact
-    const double a = p + q;                            // rounded
+    const double a = p + q;                              // rounded
     const double u = temperature + C::temperatureShift;  // exact
-    const double b = a * u;                            // rounded
-    const double k = b * C::scale;                     // rounded
-    return k + C::base;                                // rounded
+    const double b = a * u;                              // rounded
+    const double k = b * C::scale;                       // rounded
+    return k + C::base;                                  // rounded
 }
 
 std::int16_t computeWindChill(std::int16_t velocity, std::int16_t temperature) {

@@ -21,10 +21,10 @@ inline constexpr KeyCode kKeyEraseLine = 21;     // Ctrl-U
 inline constexpr KeyCode kKeyEscape = 27;
 inline constexpr KeyCode kKeyRight = 28;
 inline constexpr KeyCode kKeyLeft = 29;
-inline constexpr KeyCode kKeyWordLeft = 2;   // Ctrl-Left, Ctrl-B
-inline constexpr KeyCode kKeyBreak = 3;      // Ctrl-C, Ctrl-Break
+inline constexpr KeyCode kKeyWordLeft = 2;    // Ctrl-Left, Ctrl-B
+inline constexpr KeyCode kKeyBreak = 3;       // Ctrl-C, Ctrl-Break
 inline constexpr KeyCode kKeyEraseToEnd = 5;  // Ctrl-End, Ctrl-E
-inline constexpr KeyCode kKeyWordRight = 6;  // Ctrl-Right, Ctrl-F
+inline constexpr KeyCode kKeyWordRight = 6;   // Ctrl-Right, Ctrl-F
 
 inline constexpr KeyCode kKeyDelete = 256;      // deletes the character under the cursor
 inline constexpr KeyCode kKeyBell = 257;        // a key that only sounds the bell (Up, PgUp, Alt-x, ...)
@@ -37,8 +37,17 @@ inline constexpr KeyCode kKeyEndOfInput = 259;  // redirected standard input has
 constexpr bool IsEntryCharacter(KeyCode code) {
     if (code >= 32 && code <= 255) return true;
     switch (code) {
-        case 1: case 4: case 15: case 16: case 17: case 19:
-        case 22: case 23: case 24: case 25: case 26:
+        case 1:
+        case 4:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
             return true;
         default:
             return false;

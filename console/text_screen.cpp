@@ -41,9 +41,7 @@ void TextScreen::SetCursor(int row, int column) {
     cursorColumn_ = column;
 }
 
-void TextScreen::BlankRow(int row) {
-    std::fill_n(cells_.begin() + Index(row, 1), width, Cell{' ', attribute_});
-}
+void TextScreen::BlankRow(int row) { std::fill_n(cells_.begin() + Index(row, 1), width, Cell{' ', attribute_}); }
 
 void TextScreen::PutGlyph(std::uint8_t byte) {
     if (pendingWrap()) NewLine();

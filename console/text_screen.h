@@ -75,8 +75,7 @@ public:
                           std::optional<int> activePage = {}, std::optional<int> visualPage = {});
     void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible = {},
                     std::optional<int> firstLine = {}, std::optional<int> lastLine = {});
-    void SetColour(std::optional<int> foreground, std::optional<int> background = {},
-                   std::optional<int> border = {});
+    void SetColour(std::optional<int> foreground, std::optional<int> background = {}, std::optional<int> border = {});
     // Writes one byte: a glyph or a control function; to standard output instead while output is redirected.
     void WriteChar(std::uint8_t byte);
     void WriteText(std::string_view text);

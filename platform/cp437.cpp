@@ -91,7 +91,8 @@ std::string_view Cp437Utf8(std::uint8_t byte) { return {kUtf8.bytes[byte].data()
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
     if (codePoint == 0xA0) return std::uint8_t{255};  // the no-break space that byte 255 stands for
-    const auto* it = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, std::uint8_t>{codePoint, 0});
+    const auto* it =
+        std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, std::uint8_t>{codePoint, 0});
     if (it != kReverse.end() && it->first == codePoint) return it->second;
     return std::nullopt;
 }

@@ -24,19 +24,21 @@
 
 namespace chill::platform::vt {
 
-inline constexpr std::string_view kBel = "\a";                       // BEL: Bell
-inline constexpr std::string_view kCr = "\r";                        // CR: Carriage Return
-inline constexpr std::string_view kInd = "\x1b" "D";                 // IND: Index
-inline constexpr std::string_view kEdAll = "\x1b[2J";                // ED 2: Erase in Display, all
-inline constexpr std::string_view kSgrReset = "\x1b[0m";             // SGR 0: Select Graphic Rendition, reset
-inline constexpr std::string_view kDecstbmReset = "\x1b[r";          // DECSTBM: margins back to the whole display
-inline constexpr std::string_view kDecawmSet = "\x1b[?7h";           // DECAWM set: autowrap on
-inline constexpr std::string_view kDecawmReset = "\x1b[?7l";         // DECAWM reset: autowrap off
-inline constexpr std::string_view kDectcemSet = "\x1b[?25h";         // DECTCEM set: cursor shown
-inline constexpr std::string_view kDectcemReset = "\x1b[?25l";       // DECTCEM reset: cursor hidden
-inline constexpr std::string_view kDecscusrDefault = "\x1b[0 q";     // DECSCUSR 0: the terminal's own cursor
-inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";       // DECSCUSR 1: block cursor
-inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";   // DECSCUSR 3: underline cursor
+inline constexpr std::string_view kBel = "\a";  // BEL: Bell
+inline constexpr std::string_view kCr = "\r";   // CR: Carriage Return
+inline constexpr std::string_view kInd =
+    "\x1b"
+    "D";                                                            // IND: Index
+inline constexpr std::string_view kEdAll = "\x1b[2J";               // ED 2: Erase in Display, all
+inline constexpr std::string_view kSgrReset = "\x1b[0m";            // SGR 0: Select Graphic Rendition, reset
+inline constexpr std::string_view kDecstbmReset = "\x1b[r";         // DECSTBM: margins back to the whole display
+inline constexpr std::string_view kDecawmSet = "\x1b[?7h";          // DECAWM set: autowrap on
+inline constexpr std::string_view kDecawmReset = "\x1b[?7l";        // DECAWM reset: autowrap off
+inline constexpr std::string_view kDectcemSet = "\x1b[?25h";        // DECTCEM set: cursor shown
+inline constexpr std::string_view kDectcemReset = "\x1b[?25l";      // DECTCEM reset: cursor hidden
+inline constexpr std::string_view kDecscusrDefault = "\x1b[0 q";    // DECSCUSR 0: the terminal's own cursor
+inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";      // DECSCUSR 1: block cursor
+inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";  // DECSCUSR 3: underline cursor
 
 // SGR parameters.
 inline constexpr int kSgrBlink = 5;

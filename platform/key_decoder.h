@@ -90,16 +90,16 @@ private:
     void FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& out);
 
     State state_ = State::Ground;
-    int escapeCount_ = 0;           // Escape: 1 for ESC, 2 for ESC ESC
-    bool withAlt_ = false;          // Sequence, LinuxFunctionKey, Utf8: introduced by an extra ESC
-    std::uint8_t introducer_ = 0;   // Sequence: '[' or 'O'
-    std::size_t length_ = 0;        // Sequence: bytes held in sequence_
+    int escapeCount_ = 0;          // Escape: 1 for ESC, 2 for ESC ESC
+    bool withAlt_ = false;         // Sequence, LinuxFunctionKey, Utf8: introduced by an extra ESC
+    std::uint8_t introducer_ = 0;  // Sequence: '[' or 'O'
+    std::size_t length_ = 0;       // Sequence: bytes held in sequence_
     std::uint8_t sequence_[kMaxSequence] = {};
-    int mouseBytesLeft_ = 0;        // MouseReport
-    int utf8Needed_ = 0;            // Utf8: continuation bytes still to come
-    char32_t codePoint_ = 0;        // Utf8: the bits gathered so far
-    std::uint8_t utf8Low_ = 0;      // Utf8: the range of the next continuation byte (excludes overlongs and
-    std::uint8_t utf8High_ = 0;     // surrogates at the second byte)
+    int mouseBytesLeft_ = 0;     // MouseReport
+    int utf8Needed_ = 0;         // Utf8: continuation bytes still to come
+    char32_t codePoint_ = 0;     // Utf8: the bits gathered so far
+    std::uint8_t utf8Low_ = 0;   // Utf8: the range of the next continuation byte (excludes overlongs and
+    std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
 };
 
 }  // namespace chill::platform

@@ -1,10 +1,10 @@
 // Host layer: reading keys from the keyboard terminal and from redirected standard input.
 #include "platform/key_sources.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/signals.h"
 #include "runtime/errors.h"
@@ -15,9 +15,7 @@ namespace {
 constexpr std::uint8_t kByteEnteredAs254 = 0;
 constexpr std::uint8_t kByteThatRings = 254;
 
-[[noreturn]] void TerminalWentAway() {
-    throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal went away"};
-}
+[[noreturn]] void TerminalWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal went away"}; }
 
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error).
 bool PollInput(int fd, int timeoutMs) {

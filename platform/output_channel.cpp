@@ -1,10 +1,10 @@
 // Host layer: buffered output on one descriptor, with short writes continued and failures reported once.
 #include "platform/output_channel.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/signals.h"
 

@@ -3,11 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/key_sources.h"
@@ -15,7 +15,6 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/start_up.h"
-
 
 namespace chill::platform {
 namespace {

@@ -104,8 +104,7 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out) {
 }
 
 std::string_view Renderer::EmergencyRestore() {
-    return vt::Joined<vt::kSgrReset, vt::kDecstbmReset, vt::kDecawmSet, vt::kDecscusrDefault,
-                      vt::kDectcemSet>::value;
+    return vt::Joined<vt::kSgrReset, vt::kDecstbmReset, vt::kDecawmSet, vt::kDecscusrDefault, vt::kDectcemSet>::value;
 }
 
 // --- Present ----------------------------------------------------------------------------------------------------
@@ -182,8 +181,8 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
     }
     // The pending-wrap column shows on the last column.
     const int row = std::clamp(screen.cursorRow(), 1, visibleRows());
-    const int column = std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), 1,
-                                  visibleColumns());
+    const int column =
+        std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), 1, visibleColumns());
     MoveCursor(screen, row, column, out);
     if (shapeSent_ != shape) {
         out += shape == CursorShape::Underline ? vt::kDecscusrUnderline : vt::kDecscusrBlock;

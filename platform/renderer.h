@@ -82,13 +82,13 @@ private:
 
     // What the terminal shows, cell by cell; nothing where it is unknown.
     std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shadow_{};
-    std::optional<std::uint8_t> pen_;   // the colours last sent, as an attribute byte
-    std::optional<Position> cursor_;    // where the terminal's cursor is
-    std::optional<bool> cursorShown_;   // whether the terminal shows its cursor
+    std::optional<std::uint8_t> pen_;  // the colours last sent, as an attribute byte
+    std::optional<Position> cursor_;   // where the terminal's cursor is
+    std::optional<bool> cursorShown_;  // whether the terminal shows its cursor
     std::optional<CursorShape> shapeSent_;
     bool shapeEverSent_ = false;
     bool autowrapOff_ = false;
-    bool cursorStaysShown_ = false;    // this Present ends with the cursor shown: drawing need not hide it
+    bool cursorStaysShown_ = false;  // this Present ends with the cursor shown: drawing need not hide it
     Region region_ = Region::Unknown;
 };
 

@@ -1,9 +1,9 @@
 // Host layer: signal handlers that record and wake, crash handlers that restore and re-raise.
 #include "platform/signals.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/renderer.h"
 

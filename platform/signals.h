@@ -2,16 +2,16 @@
 // main loop acts on it (Poll). Crash signals restore the terminal with async-signal-safe calls and re-raise.
 #pragma once
 
-#include <csignal>
 #include <termios.h>
+#include <csignal>
 
 namespace chill::platform {
 
 struct SignalEvents {
-    int termination = 0;  // SIGTERM, SIGHUP, SIGINT or SIGQUIT from another process
-    bool stop = false;    // SIGTSTP
-    bool resumed = false; // SIGCONT
-    bool resized = false; // SIGWINCH
+    int termination = 0;   // SIGTERM, SIGHUP, SIGINT or SIGQUIT from another process
+    bool stop = false;     // SIGTSTP
+    bool resumed = false;  // SIGCONT
+    bool resized = false;  // SIGWINCH
     bool any() const { return termination != 0 || stop || resumed || resized; }
 };
 

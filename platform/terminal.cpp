@@ -1,9 +1,9 @@
 // Host layer: terminal modes, the display, and the signals that concern them.
 #include "platform/terminal.h"
 
-#include <csignal>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "platform/signals.h"
 #include "runtime/errors.h"

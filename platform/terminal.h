@@ -3,8 +3,8 @@
 // and acts on the signals that concern them: stop and resume, resize, termination.
 #pragma once
 
-#include <optional>
 #include <termios.h>
+#include <optional>
 
 #include "console/keys.h"
 #include "console/text_screen.h"

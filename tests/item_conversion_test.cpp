@@ -16,9 +16,9 @@ namespace {
 
 struct WholeNumberCase {
     std::string entry;
-    std::int16_t value = 0;                   // expected when `error` is 0
-    ErrorCode error = 0;                      // expected run-time error, 0 for none
-    std::optional<std::size_t> next = {};     // checked when given
+    std::int16_t value = 0;                // expected when `error` is 0
+    ErrorCode error = 0;                   // expected run-time error, 0 for none
+    std::optional<std::size_t> next = {};  // checked when given
     std::size_t position = 0;
 };
 

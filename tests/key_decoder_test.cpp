@@ -43,23 +43,59 @@ const DecodeCase kDecodeCases[] = {
     {"house glyph is 127", "\xe2\x8c\x82", {127}},
     {"light shade", "\xe2\x96\x91", {176}},
     {"superscript two (253) does nothing", "\xc2\xb2", {kKeyNoAction}},
-    {"euro sign has no byte", "\xe2\x82\xac" "a", {'a'}},
-    {"smiley symbol of byte 1 is not taken back", "\xe2\x98\xba" "a", {'a'}},
-    {"four-byte character has no byte", "\xf0\x9f\x98\x80" "a", {'a'}},
-    {"overlong two-byte", "\xc0\x80\xc1\xbf" "a", {'a'}},
-    {"overlong three-byte", "\xe0\x80\x80" "a", {'a'}},
-    {"overlong four-byte", "\xf0\x80\x80\x80" "a", {'a'}},
-    {"surrogate", "\xed\xa0\x80" "a", {'a'}},
-    {"beyond U+10FFFF", "\xf4\x90\x80\x80\xf5\x80" "a", {'a'}},
-    {"stray continuation bytes", "\x80\xbf" "a", {'a'}},
-    {"bytes that never start a character", "\xfe\xff" "a", {'a'}},
-    {"truncated character then ascii", "\xc3" "a" "\xe2\x82" "b", {'a', 'b'}},
+    {"euro sign has no byte",
+     "\xe2\x82\xac"
+     "a",
+     {'a'}},
+    {"smiley symbol of byte 1 is not taken back",
+     "\xe2\x98\xba"
+     "a",
+     {'a'}},
+    {"four-byte character has no byte",
+     "\xf0\x9f\x98\x80"
+     "a",
+     {'a'}},
+    {"overlong two-byte",
+     "\xc0\x80\xc1\xbf"
+     "a",
+     {'a'}},
+    {"overlong three-byte",
+     "\xe0\x80\x80"
+     "a",
+     {'a'}},
+    {"overlong four-byte",
+     "\xf0\x80\x80\x80"
+     "a",
+     {'a'}},
+    {"surrogate",
+     "\xed\xa0\x80"
+     "a",
+     {'a'}},
+    {"beyond U+10FFFF",
+     "\xf4\x90\x80\x80\xf5\x80"
+     "a",
+     {'a'}},
+    {"stray continuation bytes",
+     "\x80\xbf"
+     "a",
+     {'a'}},
+    {"bytes that never start a character",
+     "\xfe\xff"
+     "a",
+     {'a'}},
+    {"truncated character then ascii",
+     "\xc3"
+     "a"
+     "\xe2\x82"
+     "b",
+     {'a', 'b'}},
     {"truncated character then a new one", "\xe2\xc3\xa9", {130}},
     {"truncated character then a sequence", "\xc3" + E("[D"), {kKeyLeft}},
 
     // Esc and Alt.
     {"lone esc at the end", E(""), {kKeyEscape}},
-    {"alt letters digits minus equals ring", E("a") + E("Z") + E("5") + E("-") + E("="),
+    {"alt letters digits minus equals ring",
+     E("a") + E("Z") + E("5") + E("-") + E("="),
      {kKeyBell, kKeyBell, kKeyBell, kKeyBell, kKeyBell}},
     {"alt with other printable does nothing", E(";") + E(" ") + E("~"), {kKeyNoAction, kKeyNoAction, kKeyNoAction}},
     {"alt-backspace does nothing", E("\x7f") + E("\b"), {kKeyNoAction, kKeyNoAction}},
@@ -92,20 +128,24 @@ const DecodeCase kDecodeCases[] = {
     {"ctrl-page up and down", E("[5;5~") + E("[6;5~"), {kKeyBell, kKeyBell}},
     {"shift-tab", E("[Z"), {kKeyBell}},
     {"explicit modifier 1 is the key alone", E("[1;1D") + E("[1D") + E("[;D"), {kKeyLeft, kKeyLeft, kKeyLeft}},
-    {"shift leaves cursor keys as they are", E("[1;2D") + E("[1;2C") + E("[1;2H") + E("[1;2F") + E("[3;2~"),
+    {"shift leaves cursor keys as they are",
+     E("[1;2D") + E("[1;2C") + E("[1;2H") + E("[1;2F") + E("[3;2~"),
      {kKeyLeft, kKeyRight, kKeyHome, kKeyEnd, kKeyDelete}},
     {"shift-up still rings", E("[1;2A"), {kKeyBell}},
     {"ctrl-shift is ctrl", E("[1;6D") + E("[1;6C") + E("[1;6F"), {kKeyWordLeft, kKeyWordRight, kKeyEraseToEnd}},
     {"alt or meta with cursor keys does nothing",
      E("[1;3D") + E("[1;7C") + E("[1;9H") + E("[1;3F") + E("[5;3~") + E("[1;3A"),
      {kKeyNoAction, kKeyNoAction, kKeyNoAction, kKeyNoAction, kKeyNoAction, kKeyNoAction}},
-    {"ctrl with keys that have no ctrl variant does nothing", E("[1;5A") + E("[1;5B") + E("[2;5~") + E("[3;5~"),
+    {"ctrl with keys that have no ctrl variant does nothing",
+     E("[1;5A") + E("[1;5B") + E("[2;5~") + E("[3;5~"),
      {kKeyNoAction, kKeyNoAction, kKeyNoAction, kKeyNoAction}},
     {"old short modifier form", E("O5D") + E("O5C") + E("O2P"), {kKeyWordLeft, kKeyWordRight, kKeyBell}},
     {"rxvt shift arrows", E("[a") + E("[b") + E("[c") + E("[d"), {kKeyBell, kKeyBell, kKeyRight, kKeyLeft}},
-    {"rxvt ctrl arrows", E("Oa") + E("Ob") + E("Oc") + E("Od"),
+    {"rxvt ctrl arrows",
+     E("Oa") + E("Ob") + E("Oc") + E("Od"),
      {kKeyNoAction, kKeyNoAction, kKeyWordRight, kKeyWordLeft}},
-    {"rxvt modifier finals", E("[7^") + E("[8^") + E("[3$") + E("[8@"),
+    {"rxvt modifier finals",
+     E("[7^") + E("[8^") + E("[3$") + E("[8@"),
      {kKeyBell, kKeyEraseToEnd, kKeyDelete, kKeyEraseToEnd}},
     {"rxvt shift final ends the sequence", E("[2$") + "a", {kKeyInsert, 'a'}},
 
@@ -115,14 +155,16 @@ const DecodeCase kDecodeCases[] = {
     {"f5 to f12", E("[15~") + E("[17~") + E("[18~") + E("[19~") + E("[20~") + E("[21~") + E("[23~") + E("[24~"),
      Keys(8, kKeyNoAction)},
     {"linux console f1 to f5", E("[[A") + E("[[B") + E("[[C") + E("[[D") + E("[[E"), Keys(5, kKeyNoAction)},
-    {"f1 to f4 with a modifier", E("[1;2P") + E("[1;5Q") + E("[1;3R") + E("[1;9S") + E("[1;1S"),
+    {"f1 to f4 with a modifier",
+     E("[1;2P") + E("[1;5Q") + E("[1;3R") + E("[1;9S") + E("[1;1S"),
      {kKeyBell, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction}},
     {"f5 to f12 with a modifier", E("[15;2~") + E("[17;3~") + E("[24;5~"), Keys(3, kKeyBell)},
     {"rxvt and linux shifted f keys", E("[25~") + E("[29~") + E("[34~"), Keys(3, kKeyBell)},
 
     // The application keypad.
     {"keypad digits", E("Op") + E("Oq") + E("Ow") + E("Oy"), {'0', '1', '7', '9'}},
-    {"keypad enter and signs", E("OM") + E("Ok") + E("Om") + E("On") + E("Oj") + E("Oo") + E("Ol") + E("OX"),
+    {"keypad enter and signs",
+     E("OM") + E("Ok") + E("Om") + E("On") + E("Oj") + E("Oo") + E("Ol") + E("OX"),
      {kKeyEnter, '+', '-', '.', '*', '/', ',', '='}},
 
     // Sequences that name no key are swallowed whole.
@@ -250,7 +292,11 @@ struct ResetCase {
 const ResetCase kResetCases[] = {
     {"esc is forgotten", E(""), "a", {'a'}},
     {"unfinished csi is forgotten", E("[1;5"), "D", {'D'}},
-    {"unfinished utf-8 is forgotten", "\xc3", "\xa9" "a", {'a'}},
+    {"unfinished utf-8 is forgotten",
+     "\xc3",
+     "\xa9"
+     "a",
+     {'a'}},
 };
 
 TEST(KeyDecoderTest, ResetDropsThePendingPrefix) {

@@ -131,12 +131,20 @@ TEST(LineEditor, EditingKeys) {
         {"End", {"abc", kKeyHome, kKeyEnd}, "abc", 3},
         {"Ctrl-Right from the start stops on the next word", {"ab  cd", kKeyHome, kKeyWordRight}, "ab  cd", 4},
         {"Ctrl-Right from inside a word", {"ab  cd", kKeyHome, kKeyRight, kKeyWordRight}, "ab  cd", 4},
-        {"Ctrl-Right on the last word goes to the end", {"ab  cd", kKeyHome, kKeyWordRight, kKeyWordRight},
-         "ab  cd", 6},
+        {"Ctrl-Right on the last word goes to the end",
+         {"ab  cd", kKeyHome, kKeyWordRight, kKeyWordRight},
+         "ab  cd",
+         6},
         {"Ctrl-Left from the end stops on c", {"ab  cd", kKeyWordLeft}, "ab  cd", 4},
         {"Ctrl-Left twice stops on a", {"ab  cd", kKeyWordLeft, kKeyWordLeft}, "ab  cd", 0},
         {"Ctrl-Left at index 0", {"ab", kKeyHome, kKeyWordLeft}, "ab", 0},
-        {"code-page letters separate words", {"ab\x82" "cd", kKeyWordLeft}, "ab\x82" "cd", 3},
+        {"code-page letters separate words",
+         {"ab\x82"
+          "cd",
+          kKeyWordLeft},
+         "ab\x82"
+         "cd",
+         3},
         {"punctuation separates words", {"x.y-z", kKeyHome, kKeyWordRight, kKeyWordRight}, "x.y-z", 4},
         {"Ctrl-E deletes to the end", {"abcdef", kKeyHome, kKeyRight, kKeyRight, kKeyEraseToEnd}, "ab", 2},
         {"Ctrl-E at the end", {"abc", kKeyEraseToEnd}, "abc", 3},
@@ -144,8 +152,10 @@ TEST(LineEditor, EditingKeys) {
         {"Ctrl-U empties the entry", {"abc", kKeyEraseLine}, "", 0},
         {"typing after Esc", {"abc", kKeyEscape, "x"}, "x", 1},
         {"Ctrl-J does nothing", {"ab", kKeyCtrlJ}, "ab", 2},
-        {"control characters are entered as glyphs", {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
-         "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 11},
+        {"control characters are entered as glyphs",
+         {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
+         "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
+         11},
         {"code 127 is a character", {"a\x7f"}, "a\x7f", 2},
         {"253 from a script is a character", {"\xfd\xfe\xff"}, "\xfd\xfe\xff", 3},
         {"a key without an action", {"ab", kKeyNoAction}, "ab", 2},
@@ -239,8 +249,8 @@ TEST(LineEditor, CursorShapeAtEveryWait) {
     s.keys.Type("a").Press(kKeyInsert).Type("b").Press(kKeyLeft).Press(18).Press(18).Press(kKeyEnter);
     EXPECT_EQ(s.Read(), "ab");
     using enum CursorShape;
-    const std::vector<CursorShape> expected = {Underline, Underline, HalfBlock, HalfBlock, Underline, HalfBlock,
-                                               Underline};
+    const std::vector<CursorShape> expected = {Underline, Underline, HalfBlock, HalfBlock,
+                                               Underline, HalfBlock, Underline};
     EXPECT_EQ(s.keys.shapes, expected);
 }
 
@@ -283,8 +293,9 @@ TEST(LineEditor, FullEntryFillsFourRows) {
     Session s;
     s.keys.Type(std::string(255, 'a')).Press(kKeyEnter);
     EXPECT_EQ(s.Read().size(), 255U);
-    ExpectRows(s.screen, {{5, std::string(80, 'a')}, {6, std::string(80, 'a')}, {7, std::string(80, 'a')},
-                          {8, std::string(15, 'a')}});
+    ExpectRows(
+        s.screen,
+        {{5, std::string(80, 'a')}, {6, std::string(80, 'a')}, {7, std::string(80, 'a')}, {8, std::string(15, 'a')}});
     ExpectCursor(s.screen, 8, 16);
 }
 

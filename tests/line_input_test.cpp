@@ -57,11 +57,7 @@ TEST(LineInput, FailureOutputRows) {
         const char* message;  // the line before "Redo from start", or none
     };
     const Case cases[] = {
-        {"abc", nullptr},
-        {"12abc", nullptr},
-        {"1,2", nullptr},
-        {"99999", "Overflow"},
-        {"40000%", "Type mismatch"},
+        {"abc", nullptr}, {"12abc", nullptr}, {"1,2", nullptr}, {"99999", "Overflow"}, {"40000%", "Type mismatch"},
     };
     for (const int promptRow : {10, 23}) {
         for (const Case& c : cases) {

@@ -10,10 +10,10 @@
 namespace chill {
 namespace {
 
+using testing::RunAttribute;
 using testing::ScriptedKeys;
 using testing::TestHost;
 using testing::Trimmed;
-using testing::RunAttribute;
 
 constexpr std::uint8_t kYellowOnBlack = 0x0E;
 constexpr std::uint8_t kLightCyanOnBlack = 0x0B;
@@ -29,7 +29,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(ScriptedKeys& keys, bool inputIsConsole = true, bool outputIsConsole = true,
-               std::vector<std::string_view> environment = {}) {
+                      std::vector<std::string_view> environment = {}) {
     TestHost host(keys, inputIsConsole, outputIsConsole);
     host.environment = std::move(environment);
     ProgramRun run;
@@ -94,9 +94,8 @@ TEST(Program, RunsAgainOnlyForExactlyROrLowerR) {
         bool again;
     };
     const Case cases[] = {
-        {"R", true}, {"r", true}, {"  r  ", true}, {"\"R\"", true},
-        {"", false}, {"E", false}, {"e", false}, {"x", false}, {"RR", false}, {"Run", false},
-        {"r.", false}, {"\" r \"", false},
+        {"R", true},  {"r", true},  {"  r  ", true}, {"\"R\"", true}, {"", false},   {"E", false},
+        {"e", false}, {"x", false}, {"RR", false},   {"Run", false},  {"r.", false}, {"\" r \"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -167,8 +166,8 @@ TEST(Program, ExitPromptOnlyWhenBothStreamsAreTheConsole) {
         EXPECT_EQ(run.pauses, 0);
         EXPECT_EQ(run.outcome.status, 0);
         if (!output) {
-            EXPECT_TRUE(run.output.ends_with(
-                "\r\n\r\nIllegal function call in module CHILL    at address 0001:001D\r\n"));
+            EXPECT_TRUE(
+                run.output.ends_with("\r\n\r\nIllegal function call in module CHILL    at address 0001:001D\r\n"));
         }
     }
 }
@@ -203,12 +202,9 @@ TEST(Program, No87NoticeIsWrittenFirst) {
         std::string start;
     };
     const Case cases[] = {
-        {{"NO87=  on"}, "on\r\n"},
-        {{"HOME=/", "NO87=x y "}, "x y \r\n"},
-        {{"NO87="}, ""},
-        {{"NO87=   "}, ""},
-        {{"no87=on"}, ""},
-        {{"XNO87=on"}, ""},
+        {{"NO87=  on"}, "on\r\n"}, {{"HOME=/", "NO87=x y "}, "x y \r\n"},
+        {{"NO87="}, ""},           {{"NO87=   "}, ""},
+        {{"no87=on"}, ""},         {{"XNO87=on"}, ""},
         {{"NO87 =on"}, ""},
     };
     for (const Case& c : cases) {

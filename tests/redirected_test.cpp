@@ -135,45 +135,45 @@ Finished RunProgram(const Launch& launch) {
     int inputFd = -1;
     int heldInputWriter = -1;
     switch (launch.inputKind) {
-    case InputKind::File:
-        WriteFile(inputPath, launch.input);
-        inputFd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-        break;
-    case InputKind::DevNull:
-        inputFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        break;
-    case InputKind::Closed:
-        break;
-    case InputKind::HeldOpenPipe: {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) == 0) {
-            inputFd = ends[0];
-            heldInputWriter = ends[1];
-            WriteAll(heldInputWriter, launch.input);  // small: fits in the pipe
+        case InputKind::File:
+            WriteFile(inputPath, launch.input);
+            inputFd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+            break;
+        case InputKind::DevNull:
+            inputFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            break;
+        case InputKind::Closed:
+            break;
+        case InputKind::HeldOpenPipe: {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) == 0) {
+                inputFd = ends[0];
+                heldInputWriter = ends[1];
+                WriteAll(heldInputWriter, launch.input);  // small: fits in the pipe
+            }
+            break;
         }
-        break;
-    }
     }
     int outputFd = -1;
     switch (launch.outputKind) {
-    case OutputKind::File:
-        outputFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        break;
-    case OutputKind::DevFull:
-        outputFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        break;
-    case OutputKind::ClosedPipe: {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) == 0) {
-            ::close(ends[0]);
-            outputFd = ends[1];
+        case OutputKind::File:
+            outputFd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            break;
+        case OutputKind::DevFull:
+            outputFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            break;
+        case OutputKind::ClosedPipe: {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) == 0) {
+                ::close(ends[0]);
+                outputFd = ends[1];
+            }
+            break;
         }
-        break;
-    }
     }
     int errorEnds[2] = {-1, -1};
-    const bool ready = (inputFd >= 0 || launch.inputKind == InputKind::Closed) && outputFd >= 0 &&
-                       ::pipe2(errorEnds, O_CLOEXEC) == 0;
+    const bool ready =
+        (inputFd >= 0 || launch.inputKind == InputKind::Closed) && outputFd >= 0 && ::pipe2(errorEnds, O_CLOEXEC) == 0;
 
     std::vector<char*> argv{const_cast<char*>(kProgram.c_str()), nullptr};
     std::vector<char*> envp;
@@ -219,8 +219,7 @@ Finished RunProgram(const Launch& launch) {
     const bool timedOut = waiter.wait_for(launch.timeout) == std::future_status::timeout;
     if (timedOut) ::kill(pid, SIGKILL);
     const int status = waiter.get();
-    finished.elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    finished.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (heldInputWriter >= 0) ::close(heldInputWriter);
     finished.errors = ReadAll(errorEnds[0]);
     ::close(errorEnds[0]);
@@ -385,7 +384,8 @@ TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
         {.name = "byte rules in a text entry",
          .input = std::string("15\r20\rab\x1b[c") + '\0' + "d\xFE\xFD\x7F\xFF\x1Axy\b\t\nz\r",
          .environment = {},
-         .output = Pass15And20("[c\xFE" "d\xFD\x7F\xFF\x1Ax       z"),
+         .output = Pass15And20("[c\xFE"
+                               "d\xFD\x7F\xFF\x1Ax       z"),
          .status = 0},
         {.name = "velocity -1: Illegal function call at the computation",
          .input = "-1\r20\r",
@@ -412,11 +412,7 @@ TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
          .environment = {"NO87= \ton "},
          .output = "\ton \r\n" + Pass15And20("x"),
          .status = 0},
-        {.name = "NO87 empty",
-         .input = kNormalRun,
-         .environment = {"NO87="},
-         .output = Pass15And20("x"),
-         .status = 0},
+        {.name = "NO87 empty", .input = kNormalRun, .environment = {"NO87="}, .output = Pass15And20("x"), .status = 0},
         {.name = "NO87 of blanks only",
          .input = kNormalRun,
          .environment = {"NO87=   "},
@@ -442,11 +438,7 @@ TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
          .environment = {},
          .output = Pass15And20(" r ") + Pass("0", " 0 ", "0", " 0 ", " 48 ", "x"),
          .status = 0},
-        {.name = "RR ends",
-         .input = "15\r20\rRR\r",
-         .environment = {},
-         .output = Pass15And20("RR"),
-         .status = 0},
+        {.name = "RR ends", .input = "15\r20\rRR\r", .environment = {}, .output = Pass15And20("RR"), .status = 0},
         {.name = "an empty answer ends",
          .input = "15\r20\r\r",
          .environment = {},

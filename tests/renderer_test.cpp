@@ -164,7 +164,8 @@ std::vector<Script> Scripts() {
                s.WriteText("15");
                s.NewLine();
            }},
-          {"the result", [](TextScreen& s) {
+          {"the result",
+           [](TextScreen& s) {
                s.SetColour(10);
                s.WriteText("The wind-chill temperature is -4");
                s.NewLine();
@@ -189,19 +190,28 @@ std::vector<Script> Scripts() {
                    s.DisplayGlyph(static_cast<std::uint8_t>((k * 3) % 256));
                }
            }},
-          {"cleared", [](TextScreen& s) {
+          {"cleared",
+           [](TextScreen& s) {
                s.SetColour(7, 0);
                s.ClearScreen();
            }}}},
         {"scrolling text",
-         {{"23 lines", [](TextScreen& s) { s.ClearScreen(); Lines(s, 23); }},
+         {{"23 lines",
+           [](TextScreen& s) {
+               s.ClearScreen();
+               Lines(s, 23);
+           }},
           {"one scroll", [](TextScreen& s) { Lines(s, 1); }},
           {"five scrolls", [](TextScreen& s) { Lines(s, 5); }},
           {"forty scrolls", [](TextScreen& s) { Lines(s, 40); }},
           {"a line longer than the row", [](TextScreen& s) { s.WriteText(std::string(130, 'w')); },
            CursorShape::Underline}}},
         {"scrolls and clears in another background",
-         {{"a full window", [](TextScreen& s) { s.ClearScreen(); Lines(s, 24); }},
+         {{"a full window",
+           [](TextScreen& s) {
+               s.ClearScreen();
+               Lines(s, 24);
+           }},
           {"a scroll in blue",
            [](TextScreen& s) {
                s.SetColour(15, 1);
@@ -209,7 +219,8 @@ std::vector<Script> Scripts() {
                s.NewLine();
                s.WriteText("on blue");
            }},
-          {"a clear in red", [](TextScreen& s) {
+          {"a clear in red",
+           [](TextScreen& s) {
                s.SetColour(14, 4);
                s.ClearScreen();
                s.WriteText("on red");
@@ -217,7 +228,11 @@ std::vector<Script> Scripts() {
                s.NewLine();
            }}}},
         {"key labels and whole-display scrolls",
-         {{"labels on", [](TextScreen& s) { s.ClearScreen(); s.SetKeyLabels(true); }},
+         {{"labels on",
+           [](TextScreen& s) {
+               s.ClearScreen();
+               s.SetKeyLabels(true);
+           }},
           {"labels off, plain output on the last row",
            [](TextScreen& s) {
                s.SetKeyLabels(false);
@@ -226,14 +241,19 @@ std::vector<Script> Scripts() {
                s.PlainChar(13);
                s.PlainChar(10);
            }},
-          {"two more", [](TextScreen& s) {
+          {"two more",
+           [](TextScreen& s) {
                s.PlainChar('a');
                s.PlainChar(10);
                s.PlainChar('b');
                s.PlainChar(10);
            }}}},
         {"pending wrap and cursor shapes",
-         {{"a full row", [](TextScreen& s) { s.MoveCursor(5, 1); s.WriteText(std::string(80, 'x')); },
+         {{"a full row",
+           [](TextScreen& s) {
+               s.MoveCursor(5, 1);
+               s.WriteText(std::string(80, 'x'));
+           },
            CursorShape::Underline},
           {"another shape", [](TextScreen&) {}, CursorShape::HalfBlock},
           {"the last cell", [](TextScreen& s) { s.MoveCursor(25, 80); }, CursorShape::Underline},
@@ -252,7 +272,8 @@ std::vector<Script> Scripts() {
                s.SetColour(7, 3);
                s.DisplayGlyph(' ');
            }},
-          {"blanks in new foregrounds over blanks", [](TextScreen& s) {
+          {"blanks in new foregrounds over blanks",
+           [](TextScreen& s) {
                s.MoveCursor(1, 1);
                s.SetColour(15, 0);
                s.DisplayGlyph(' ');
@@ -261,7 +282,8 @@ std::vector<Script> Scripts() {
                s.DisplayGlyph(255);
            }}}},
         {"a start on the last row",
-         {{"the first operation scrolls", [](TextScreen& s) {
+         {{"the first operation scrolls",
+           [](TextScreen& s) {
                s.StartScreen(25, 1);
                s.WriteText("first");
            },
@@ -438,8 +460,7 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
          kHidden, "\rHa"},
         {"nothing changed, cursor hidden", Hello, kHidden, Nothing, kHidden, ""},
         {"nothing changed, cursor shown", Hello, kUnderline, Nothing, kUnderline, ""},
-        {"the same cursor place again", Hello, kUnderline, [](TextScreen& s) { s.MoveCursor(1, 6); }, kUnderline,
-         ""},
+        {"the same cursor place again", Hello, kUnderline, [](TextScreen& s) { s.MoveCursor(1, 6); }, kUnderline, ""},
         {"text under a cursor that stays shown sends no hide and show", Hello, kUnderline,
          [](TextScreen& s) { s.WriteText("!"); }, kUnderline, "!"},
         {"text under a cursor that is hidden afterwards hides it first", Hello, kUnderline,
@@ -461,7 +482,9 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              s.MoveCursor(24, 1);
              s.WriteText("bottom");
          },
-         kHidden, [](TextScreen& s) { s.NewLine(); }, kHidden, "\x1b" "D"},
+         kHidden, [](TextScreen& s) { s.NewLine(); }, kHidden,
+         "\x1b"
+         "D"},
         {"two scrolls, then the new lines",
          [](TextScreen& s) {
              Clear(s);
@@ -474,14 +497,19 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              s.WriteText("b");
              s.NewLine();
          },
-         kHidden, "\x1b[24H\x1b" "D\x1b" "D\x1b[22Ha\x1b[23Hb"},
+         kHidden,
+         "\x1b[24H\x1b"
+         "D\x1b"
+         "D\x1b[22Ha\x1b[23Hb"},
         {"a whole-display scroll uses the margins of all 25 rows",
          [](TextScreen& s) {
              Clear(s);
              s.MoveCursor(25, 1);
              s.PlainChar('z');
          },
-         kHidden, [](TextScreen& s) { s.PlainChar(10); }, kHidden, "\x1b[1;25r\x1b[25H\x1b" "D\x1b[1;24r"},
+         kHidden, [](TextScreen& s) { s.PlainChar(10); }, kHidden,
+         "\x1b[1;25r\x1b[25H\x1b"
+         "D\x1b[1;24r"},
     };
     for (const BytesCase& test : cases) {
         SCOPED_TRACE(test.name);

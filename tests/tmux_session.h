@@ -2,6 +2,7 @@
 // capture-pane. Every wait polls the screen against a deadline; nothing sleeps blind.
 #pragma once
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace chill::testing {
@@ -62,9 +62,7 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    std::string Tmux(const std::string& arguments) const {
-        return RunCommand("tmux -L " + socket_ + " " + arguments);
-    }
+    std::string Tmux(const std::string& arguments) const { return RunCommand("tmux -L " + socket_ + " " + arguments); }
 
     // Keys in tmux's own names (Enter, C-c, Left, ...) or literal text with Literal.
     void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
@@ -96,7 +94,8 @@ public:
     }
 
     // Polls until the predicate holds or the deadline passes.
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;

@@ -14,9 +14,9 @@ namespace {
 struct Case {
     int velocity;
     int temperature;
-    double before;               // W before rounding, where there is one
-    std::optional<int> result;   // nothing when an error is raised
-    ErrorCode error;             // the error raised, 0 for none
+    double before;              // W before rounding, where there is one
+    std::optional<int> result;  // nothing when an error is raised
+    ErrorCode error;            // the error raised, 0 for none
 };
 
 std::optional<ErrorCode> Raised(int velocity, int temperature, std::int16_t& result) {

@@ -37,9 +37,7 @@ Outcome Whole(std::string_view entry, std::size_t position) {
     }
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t SkipBlanks(std::string_view entry, std::size_t position) {
     while (position < entry.size() && entry[position] == ' ') ++position;

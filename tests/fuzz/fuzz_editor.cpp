@@ -154,9 +154,7 @@ private:
     std::deque<KeyCode> queue_;
 };
 
-int Linear(int row, int column) {
-    return (row - 1) * TextScreen::width + (column - 1);
-}
+int Linear(int row, int column) { return (row - 1) * TextScreen::width + (column - 1); }
 
 // The checks made at every wait for a key within one entry.
 class EntryWatch {
