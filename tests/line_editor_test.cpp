@@ -16,6 +16,8 @@
 namespace chill {
 namespace {
 
+using testing::ExpectCursor;
+using testing::ExpectRows;
 using testing::ScriptedKeys;
 using testing::StringSink;
 using testing::Trimmed;
@@ -65,19 +67,6 @@ struct Session {
     }
     int Bells() { return screen.TakeChanges().bells; }
 };
-
-// Every row of the screen: the rows given hold their text (trailing blanks aside), all others are blank.
-void ExpectRows(const TextScreen& screen, const std::map<int, std::string>& rows) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        const auto found = rows.find(row);
-        EXPECT_EQ(Trimmed(screen, row), found == rows.end() ? "" : found->second) << "row " << row;
-    }
-}
-
-void ExpectCursor(const TextScreen& screen, int row, int column) {
-    EXPECT_EQ(screen.cursorRow(), row);
-    EXPECT_EQ(screen.cursorColumn(), column);
-}
 
 std::string WithoutTrailingBlanks(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);

@@ -16,6 +16,8 @@
 namespace chill {
 namespace {
 
+using testing::ExpectCursor;
+using testing::ExpectRows;
 using testing::ScriptedKeys;
 using testing::StringSink;
 using testing::Trimmed;
@@ -30,18 +32,6 @@ struct Session {
         screen.TakeChanges();
     }
 };
-
-void ExpectRows(const TextScreen& screen, const std::map<int, std::string>& rows) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        const auto found = rows.find(row);
-        EXPECT_EQ(Trimmed(screen, row), found == rows.end() ? "" : found->second) << "row " << row;
-    }
-}
-
-void ExpectCursor(const TextScreen& screen, int row, int column) {
-    EXPECT_EQ(screen.cursorRow(), row);
-    EXPECT_EQ(screen.cursorColumn(), column);
-}
 
 std::string KeyLabelText() {
     std::string row;

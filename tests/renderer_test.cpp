@@ -10,30 +10,13 @@
 
 #include "platform/cp437.h"
 #include "tests/fake_terminal.h"
+#include "tests/test_support.h"
 
 namespace chill::platform {
 namespace {
 
+using chill::testing::Escaped;
 using chill::testing::FakeTerminal;
-
-// Bytes as a readable string, for failure messages.
-std::string Escaped(std::string_view bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x1b) {
-            shown += "\\e";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            shown += c;
-        } else {
-            static const char* const kHex = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 15];
-        }
-    }
-    return shown;
-}
 
 int CursorStyleOf(CursorShape shape) { return shape == CursorShape::Underline ? 3 : 1; }
 

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <deque>
+
+#include <gtest/gtest.h>
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,6 +128,38 @@ inline std::string Trimmed(const TextScreen& screen, int row) {
     std::string text = screen.rowText(row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+// Every row of the screen: the rows given hold their text (trailing blanks aside), all others are blank.
+inline void ExpectRows(const TextScreen& screen, const std::map<int, std::string>& rows) {
+    for (int row = 1; row <= TextScreen::height; ++row) {
+        const auto found = rows.find(row);
+        EXPECT_EQ(Trimmed(screen, row), found == rows.end() ? "" : found->second) << "row " << row;
+    }
+}
+
+inline void ExpectCursor(const TextScreen& screen, int row, int column) {
+    EXPECT_EQ(screen.cursorRow(), row);
+    EXPECT_EQ(screen.cursorColumn(), column);
+}
+
+// Bytes as a readable string, for failure messages: ESC as \e, other control and high bytes in hex.
+inline std::string Escaped(std::string_view bytes) {
+    std::string shown;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x1b) {
+            shown += "\\e";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            static const char* const kHex = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    return shown;
 }
 
 // The attribute of a run of cells, or -1 when they differ.
