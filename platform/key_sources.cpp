@@ -23,6 +23,7 @@ bool PollInput(int fd, int timeoutMs) {
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     const int ready = ::poll(fds, count, timeoutMs);
     if (ready <= 0) return false;
+    if (count == 2 && fds[1].revents != 0) DrainSignalWake();
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 

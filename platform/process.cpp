@@ -73,7 +73,7 @@ public:
         standardOutput_.Flush();
         terminal_.Present(CursorShape::Hidden);
         pollfd wake{SignalWakeFd(), POLLIN, 0};
-        ::poll(&wake, wake.fd >= 0 ? 1 : 0, kPauseMs);
+        if (::poll(&wake, wake.fd >= 0 ? 1 : 0, kPauseMs) > 0) DrainSignalWake();
         terminal_.HandleSignals();
     }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/renderer.h"
@@ -10,11 +11,14 @@
 namespace chill::platform {
 namespace {
 
-volatile sig_atomic_t pendingTermination = 0;
-volatile sig_atomic_t terminationArrived = 0;
-volatile sig_atomic_t pendingStop = 0;
-volatile sig_atomic_t pendingResume = 0;
-volatile sig_atomic_t pendingResize = 0;
+// Set by the handlers, taken by the main loop with an atomic exchange, so that no signal is lost between reading
+// a flag and clearing it. Lock-free atomics are safe in a signal handler.
+std::atomic<int> pendingTermination{0};
+std::atomic<int> terminationArrived{0};
+std::atomic<int> pendingStop{0};
+std::atomic<int> pendingResume{0};
+std::atomic<int> pendingResize{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
 
 // For crash handlers.
@@ -106,21 +110,22 @@ bool SignalsPending() {
     return pendingTermination != 0 || pendingStop != 0 || pendingResume != 0 || pendingResize != 0;
 }
 
-SignalEvents TakeSignalEvents() {
-    if (wakePipe[0] >= 0) {
-        char drain[64];
-        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
-        }
+void DrainSignalWake() {
+    if (wakePipe[0] < 0) return;
+    char drain[64];
+    while (::read(wakePipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+SignalEvents TakeSignalEvents() {
+    // The pipe first: a signal that comes after this leaves its flag for the exchange below or the next call, and
+    // its byte to wake the next poll.
+    DrainSignalWake();
     SignalEvents events;
-    events.termination = pendingTermination;
-    events.stop = pendingStop != 0;
-    events.resumed = pendingResume != 0;
-    events.resized = pendingResize != 0;
-    pendingTermination = 0;
-    pendingStop = 0;
-    pendingResume = 0;
-    pendingResize = 0;
+    events.termination = pendingTermination.exchange(0);
+    events.stop = pendingStop.exchange(0) != 0;
+    events.resumed = pendingResume.exchange(0) != 0;
+    events.resized = pendingResize.exchange(0) != 0;
     return events;
 }
 

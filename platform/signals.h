@@ -27,6 +27,10 @@ bool SignalsPending();
 // Whether a termination signal has arrived at any time (it stays set once taken).
 bool TerminationArrived();
 
+// Empties the self-pipe; called wherever a poll found it readable, so that a wake whose flag was already taken
+// cannot keep poll returning at once.
+void DrainSignalWake();
+
 // Takes and clears what arrived since the last call.
 SignalEvents TakeSignalEvents();
 

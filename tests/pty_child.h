@@ -36,9 +36,9 @@ struct ChildEvent {
     enum Kind : int { Started, Stopped, Continued, Ended };
     Kind kind = Started;
     int pid = 0;
-    int status = 0;       // the wait status
-    long cpuMicros = 0;   // Ended: user plus system time
-    long maxRssKiB = 0;   // Ended: the peak resident set
+    int status = 0;      // the wait status
+    long cpuMicros = 0;  // Ended: user plus system time
+    long maxRssKiB = 0;  // Ended: the peak resident set
 };
 
 // How the program's standard descriptors are set up: descriptors of the test process, or kClosed.
@@ -200,8 +200,8 @@ private:
             } else if (WIFCONTINUED(status)) {
                 Report(reports, ChildEvent{ChildEvent::Continued, program, status, 0, 0});
             } else {
-                const long cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000L +
-                                 usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+                const long cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000L + usage.ru_utime.tv_usec +
+                                 usage.ru_stime.tv_usec;
                 Report(reports, ChildEvent{ChildEvent::Ended, program, status, cpu, usage.ru_maxrss});
                 ::_exit(0);
             }

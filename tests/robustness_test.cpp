@@ -11,21 +11,23 @@
 
 #include "tests/fake_terminal.h"
 #include "tests/pty_child.h"
+#include "tests/test_support.h"
 
 namespace chill {
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testing::ChildEvent;
 using testing::ChildStreams;
 using testing::Clock;
+using testing::Escaped;
 using testing::FakeCell;
 using testing::FakeTerminal;
 using testing::ModesText;
 using testing::PtyProgram;
 using testing::StatusText;
 using testing::StreamRun;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 const std::string kProgram = CHILL_BINARY;
 
@@ -47,25 +49,6 @@ constexpr long kMaxResidentKiB = 256 * 1024;
 #else
 constexpr long kMaxResidentKiB = 16 * 1024;
 #endif
-
-// Bytes as readable text, for failure messages.
-std::string Escaped(std::string_view bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x1b) {
-            shown += "\\e";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            shown += c;
-        } else {
-            static const char* const kHex = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 15];
-        }
-    }
-    return shown;
-}
 
 std::string Tail(std::string_view bytes, std::size_t count = 160) {
     return Escaped(bytes.substr(bytes.size() > count ? bytes.size() - count : 0));
@@ -242,13 +225,13 @@ struct EndCase {
 // last bytes show the cursor again).
 TEST(Robustness, EveryEndPutsTheTerminalBack) {
     const EndCase cases[] = {
-        {"its own keys", "15\r20\rx\r", 0},
-        {"SIGTERM", "", SIGTERM},
-        {"SIGHUP", "", SIGHUP},
-        {"SIGINT", "", SIGINT},
-        {"SIGQUIT", "", SIGQUIT},
-        {"SIGSEGV", "", SIGSEGV},
-        {"SIGABRT", "", SIGABRT},
+        {"its own keys", "15\r20\rx\r", 0},  // the run-again prompt answered x: status 0
+        {"SIGTERM", "", SIGTERM},            // termination signals: restore, then die of the signal
+        {"SIGHUP", "", SIGHUP},              // as when the terminal's window is closed
+        {"SIGINT", "", SIGINT},              // (with ISIG off only another process sends it)
+        {"SIGQUIT", "", SIGQUIT},            // (likewise)
+        {"SIGSEGV", "", SIGSEGV},            // crash signals: the emergency restore, then the re-raise
+        {"SIGABRT", "", SIGABRT},            // as an abort() would raise it
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,8 +247,8 @@ TEST(Robustness, EveryEndPutsTheTerminalBack) {
             << StatusText(status) << session.Dump();
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
         // The last bytes may still be on their way through the terminal.
-        EXPECT_TRUE(session.WaitFor([&] { return std::string_view(session.pty.output()).ends_with(kCursorShown); },
-                                    seconds(1)))
+        EXPECT_TRUE(
+            session.WaitFor([&] { return std::string_view(session.pty.output()).ends_with(kCursorShown); }, seconds(1)))
             << session.Dump();
         EXPECT_TRUE(session.DisplayPutBack()) << session.Dump();
     }
@@ -483,16 +466,15 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         ASSERT_FALSE(session.pty.process().ended()) << session.Dump();
     }
     session.pty.Type("15\r");
-    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn))
-        << session.Dump();
+    EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
 }
 
 // --- Stop and resume ------------------------------------------------------------------------------------------------
 
 struct StopCase {
     const char* name;
-    int signal;             // SIGTSTP: the program stops itself; SIGSTOP: it is stopped without notice
-    bool programPutsBack;   // whether the program gives the terminal back before it stops
+    int signal;            // SIGTSTP: the program stops itself; SIGSTOP: it is stopped without notice
+    bool programPutsBack;  // whether the program gives the terminal back before it stops
 };
 
 // Stopped, the terminal is given back (for SIGTSTP); meanwhile the shell puts its own modes back and draws over the
@@ -525,9 +507,7 @@ TEST(Robustness, StopAndResumeGiveTheTerminalBackAndRepaint) {
         });
         EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
         session.pty.Type("15\r");
-        EXPECT_TRUE(
-            session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn))
-            << session.Dump();
+        EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
         EXPECT_EQ(session.pty.process().count(ChildEvent::Stopped), 1u);
     }
 }
@@ -591,8 +571,7 @@ TEST(Robustness, HostileRedirectedInputEndsCleanly) {
         {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), seconds(10), ""},
         {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false), seconds(20),
          ""},
-        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", seconds(10),
-         kInputPastEnd},
+        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", seconds(10), kInputPastEnd},
         {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), seconds(10), "*Break*"},
         {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false), seconds(10),
          kInputPastEnd},
