@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t promptLength = data[3];
 
     TextScreen screen;
-    testing::StringSink sink;
+    chill::testing::StringSink sink;
     screen.StartScreen(startRow, startColumn);
     if (keyLabels) screen.SetKeyLabels(true);
     if (!outputIsConsole) screen.RedirectOutput(&sink);

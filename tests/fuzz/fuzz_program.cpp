@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     RedirectedBytes keys(input);
-    testing::TestHost host(keys, false, false);
+    chill::testing::TestHost host(keys, false, false);
     TextScreen screen;
     const ProcessOutcome outcome = StartUp(host, screen);
     const std::string& output = host.output.bytes();
