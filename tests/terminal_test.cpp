@@ -101,6 +101,47 @@ TEST(Terminal, EditingKeysAndCodePageGlyphs) {
     EXPECT_TRUE(tmux.ModesRestored());
 }
 
+// Editing keys as a real terminal sends them, one entry after the other at the velocity prompt (Esc erases each).
+TEST(Terminal, EditingKeysAsTheTerminalSendsThem) {
+    struct Case {
+        const char* keys;  // tmux key names; literal text in quotes
+        std::string entry;
+        int column;  // of the cursor; the entry starts in column 47
+    };
+    const Case cases[] = {
+        {"a b c Home BSpace", "bc", 47},
+        {"a b Space Space c d C-Left", "ab  cd", 51},
+        {"a b Space Space c d C-Left C-Left C-Right", "ab  cd", 51},
+        {"a b c Left Left IC X", "aXbc", 49},
+        {"a b c Left Left IC X Left Y", "aYbc", 49},
+        {"a b Tab", "ab", 55},
+        {"a b c d Home Right C-e", "a", 48},
+        {"a b Right Right", "ab", 51},
+        {"a b c Home X Y", "XYc", 49},
+        {"a b Up F1 PageUp M-x", "ab", 49},
+        {"a b c Home DC End", "bc", 49},
+    };
+    TmuxSession tmux(kProgram);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
+    const std::string prompt = "      Please enter the present wind velocity? ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        tmux.Keys(c.keys);
+        EXPECT_TRUE(tmux.WaitForRow(10, prompt + c.entry)) << tmux.Dump();
+        EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Cursor() == std::make_pair(10, c.column); }))
+            << tmux.Cursor().second;
+        // Esc is known only when nothing follows it for a moment: wait until it has erased the entry.
+        tmux.Keys("Escape");
+        ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
+    }
+    tmux.Keys("1 5 Left Right Enter");
+    ASSERT_TRUE(tmux.WaitForText("The wind velocity is  15  miles per hour.")) << tmux.Dump();
+    tmux.Keys("C-c");
+    ASSERT_TRUE(tmux.WaitForText("Hit any key"));
+    EXPECT_EQ(tmux.PressUntilExit("Enter"), 0);
+    EXPECT_TRUE(tmux.ModesRestored());
+}
+
 TEST(Terminal, KeyLabelsStayOnRow25WhileTheWindowScrolls) {
     TmuxSession tmux(kProgram);
     ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
