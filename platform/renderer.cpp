@@ -179,10 +179,15 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
         cursorShown_ = false;
         return;
     }
-    // The pending-wrap column shows on the last column.
+    // The pending-wrap column shows on the last column. A cursor outside what a small terminal shows stays hidden
+    // rather than standing on some other cell.
+    const int wantedColumn = std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width));
+    if (screen.cursorRow() > visibleRows() || wantedColumn > visibleColumns()) {
+        PlaceCursor(screen, CursorShape::Hidden, out);
+        return;
+    }
     const int row = std::clamp(screen.cursorRow(), 1, visibleRows());
-    const int column =
-        std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), 1, visibleColumns());
+    const int column = std::clamp(wantedColumn, 1, visibleColumns());
     MoveCursor(screen, row, column, out);
     if (shapeSent_ != shape) {
         out += shape == CursorShape::Underline ? vt::kDecscusrUnderline : vt::kDecscusrBlock;

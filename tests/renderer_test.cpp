@@ -78,12 +78,13 @@ struct Rig {
 // Whether the terminal's cursor is as the model and the shape say: hidden, or shown in that shape at the model's
 // cursor (the pending-wrap column on column 80), within the visible part.
 ::testing::AssertionResult CursorMatches(const FakeTerminal& terminal, const TextScreen& screen, CursorShape shape) {
-    if (shape == CursorShape::Hidden) {
+    // The pending-wrap column shows on the last column; a cursor outside a small terminal is not shown at all.
+    const int row = screen.cursorRow();
+    const int column = std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width));
+    if (shape == CursorShape::Hidden || row > terminal.rows() || column > terminal.columns()) {
         if (terminal.cursorVisible()) return ::testing::AssertionFailure() << "the cursor is shown";
         return ::testing::AssertionSuccess();
     }
-    const int row = std::min({screen.cursorRow(), TextScreen::height, terminal.rows()});
-    const int column = std::min({screen.cursorColumn(), TextScreen::width, terminal.columns()});
     if (!terminal.cursorVisible()) return ::testing::AssertionFailure() << "the cursor is hidden";
     if (terminal.cursorRow() != row || terminal.cursorColumn() != column) {
         return ::testing::AssertionFailure() << "the cursor is at " << terminal.cursorRow() << ","

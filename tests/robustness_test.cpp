@@ -435,9 +435,8 @@ TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
 // --- Resize -------------------------------------------------------------------------------------------------------
 
 // Resized to 40x10, to 1x1, back to 80x25 and to an unknown size while it waits for the velocity: at each size the
-// program shows the
-// part of its screen that fits, with the cursor inside, and back at 80x25 it has repainted every cell (the fake
-// terminal fills the cells it gains with garbage); it still takes the velocity afterwards.
+// program shows the part of its screen that fits (the cursor only where it fits), and back at 80x25 it has repainted
+// every cell (the fake terminal fills the cells it gains with garbage); it still takes the velocity afterwards.
 TEST(Robustness, ResizesAreSurvivedAndRepainted) {
     Session session;
     ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
@@ -454,15 +453,17 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         const int columns = size.columns > 0 ? size.columns : kColumns;
         session.view.Resize(rows, columns);
         session.pty.Resize(size.rows, size.columns);
-        const int row = std::min(kVelocityRow, rows);
-        const int column = std::min(kVelocityColumn, columns);
+        // A cursor that the smaller terminal cannot show at its place is not shown at all.
+        const bool cursorFits = kVelocityRow <= rows && kVelocityColumn <= columns;
         const bool repainted = session.WaitFor([&] {
             return session.pty.output().size() > mark && session.fed == session.pty.output().size() &&
-                   session.view.cursorVisible() && Differences(session.view, before).empty();
+                   session.view.cursorVisible() == cursorFits && Differences(session.view, before).empty();
         });
         EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
-        EXPECT_EQ(session.view.cursorRow(), row);
-        EXPECT_EQ(session.view.cursorColumn(), column);
+        if (cursorFits) {
+            EXPECT_EQ(session.view.cursorRow(), kVelocityRow);
+            EXPECT_EQ(session.view.cursorColumn(), kVelocityColumn);
+        }
         ASSERT_FALSE(session.pty.process().ended()) << session.Dump();
     }
     session.pty.Type("15\r");
