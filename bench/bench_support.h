@@ -483,4 +483,31 @@ inline std::string RunKeys(int passes) {
     return keys;
 }
 
+// The files the stdio reference replays: the bytes of a run-again pass and of the last pass, taken once from the
+// program itself (a run of two passes, then one; the first pass of the two is what every run-again pass writes).
+struct PassBytesFiles {
+    std::string pass;
+    std::string last;
+};
+
+inline PassBytesFiles WritePassBytes(const std::string& chill, ScratchFolder& scratch) {
+    const std::string oneKeys = scratch.File("one.keys");
+    const std::string twoKeys = scratch.File("two.keys");
+    WriteFile(oneKeys, RunKeys(1));
+    WriteFile(twoKeys, RunKeys(2));
+    const std::string oneOut = scratch.File("one.out");
+    const std::string twoOut = scratch.File("two.out");
+    RunRedirected({chill}, oneKeys, oneOut);
+    RunRedirected({chill}, twoKeys, twoOut);
+    const std::string last = ReadFile(oneOut);
+    const std::string two = ReadFile(twoOut);
+    if (two.size() <= last.size() || two.compare(two.size() - last.size(), last.size(), last) != 0) {
+        Fail("the two-pass output does not end with the one-pass output");
+    }
+    PassBytesFiles files{scratch.File("pass.bytes"), scratch.File("last.bytes")};
+    WriteFile(files.pass, std::string_view(two).substr(0, two.size() - last.size()));
+    WriteFile(files.last, last);
+    return files;
+}
+
 }  // namespace chill::bench

@@ -24,20 +24,9 @@ int main(int argc, char** argv) {
     ScratchFolder scratch;
 
     // The reference's fixed pass bytes, as in the throughput benchmark.
-    const std::string oneKeys = scratch.File("one.keys");
-    const std::string twoKeys = scratch.File("two.keys");
-    WriteFile(oneKeys, RunKeys(1));
-    WriteFile(twoKeys, RunKeys(2));
-    const std::string oneOut = scratch.File("one.out");
-    const std::string twoOut = scratch.File("two.out");
-    RunRedirected({options.chill}, oneKeys, oneOut);
-    RunRedirected({options.chill}, twoKeys, twoOut);
-    const std::string last = ReadFile(oneOut);
-    const std::string two = ReadFile(twoOut);
-    const std::string passFile = scratch.File("pass.bytes");
-    const std::string lastFile = scratch.File("last.bytes");
-    WriteFile(passFile, std::string_view(two).substr(0, two.size() - last.size()));
-    WriteFile(lastFile, last);
+    const PassBytesFiles passBytes = WritePassBytes(options.chill, scratch);
+    const std::string& passFile = passBytes.pass;
+    const std::string& lastFile = passBytes.last;
 
     std::printf("Peak resident memory (ru_maxrss of the child) of redirected runs, output to /dev/null\n");
     std::printf("rounds: %d, alternating\n\n", options.rounds);

@@ -29,27 +29,11 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv, 11, "");
     ScratchFolder scratch;
 
-    // The bytes of a pass, taken once from the program itself: a run of one pass (exit) and one of two passes (run
-    // again, then exit); the first pass of the second run is what every run-again pass writes.
-    const std::string oneKeys = scratch.File("one.keys");
-    const std::string twoKeys = scratch.File("two.keys");
     const std::string runKeys = scratch.File("run.keys");
-    WriteFile(oneKeys, RunKeys(1));
-    WriteFile(twoKeys, RunKeys(2));
     WriteFile(runKeys, RunKeys(kPasses));
-    const std::string oneOut = scratch.File("one.out");
-    const std::string twoOut = scratch.File("two.out");
-    RunRedirected({options.chill}, oneKeys, oneOut);
-    RunRedirected({options.chill}, twoKeys, twoOut);
-    const std::string last = ReadFile(oneOut);
-    const std::string two = ReadFile(twoOut);
-    if (two.size() <= last.size() || two.compare(two.size() - last.size(), last.size(), last) != 0) {
-        Fail("the two-pass output does not end with the one-pass output");
-    }
-    const std::string passFile = scratch.File("pass.bytes");
-    const std::string lastFile = scratch.File("last.bytes");
-    WriteFile(passFile, std::string_view(two).substr(0, two.size() - last.size()));
-    WriteFile(lastFile, last);
+    const PassBytesFiles passBytes = WritePassBytes(options.chill, scratch);
+    const std::string& passFile = passBytes.pass;
+    const std::string& lastFile = passBytes.last;
 
     const std::vector<std::string> product = {options.chill};
     const std::vector<std::string> reference = {options.Reference("stdio_passes"), passFile, lastFile};
@@ -68,7 +52,7 @@ int main(int argc, char** argv) {
     std::printf("Redirected throughput: %d passes (15, 20, r; the last x) from a file of %zu bytes to /dev/null\n",
                 kPasses, static_cast<std::size_t>(kPasses) * 8);
     std::printf("output per run: %zu bytes (%zu per pass), the same from both programs\n", productBytes.size(),
-                two.size() - last.size());
+                ReadFile(passFile).size());
     std::printf("rounds: %d, alternating (the order swapped every round)\n\n", options.rounds);
 
     Figures chill;
