@@ -49,8 +49,11 @@ public:
         dir_ = std::filesystem::temp_directory_path() / socket_;
         std::filesystem::create_directories(dir_);
         const std::string d = dir_.string();
-        const std::string wrapper = "stty -g > " + d + "/pre; " + command + "; echo $? > " + d + "/rc.tmp; mv " + d +
-                                    "/rc.tmp " + d + "/rc; stty -g > " + d + "/post; exec sleep 600";
+        // The wrapper catches SIGINT (a Ctrl-C pressed just after the program ended must not kill it before it
+        // records the end); a caught signal is back to its default in the program it starts.
+        const std::string wrapper = "trap : INT; stty -g > " + d + "/pre; " + command + "; echo $? > " + d +
+                                    "/rc.tmp; mv " + d + "/rc.tmp " + d + "/rc; stty -g > " + d +
+                                    "/post; exec sleep 600";
         Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " -e TERM=xterm-256color " + Quoted("sh -c " + Quoted(wrapper)));
         Tmux("set-option -g escape-time 0");
@@ -118,17 +121,20 @@ public:
         in >> status;
         return status;
     }
-    // Presses a key every 50 ms until the program ends (keys typed during the exit prompt's pause are discarded,
-    // so the first ones may not count); returns the exit status, or -1.
+    // Presses a key at the exit prompt until the program has taken one (keys typed during the prompt's pause are
+    // discarded, so the first may not count), then waits for the end; returns the exit status, or -1. A key counts
+    // as taken once the cursor has left the end of the prompt; no key is pressed after that, so none reaches the
+    // shell that runs next.
     int PressUntilExit(const std::string& key, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
-        const bool ended = WaitFor(
-            [&] {
-                if (std::filesystem::exists(dir_ / "post")) return true;
-                Keys(key);
-                return false;
-            },
-            deadline);
-        return ended ? ExitStatus() : -1;
+        const auto waiting = Cursor();
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        bool taken = false;
+        while (!taken && std::chrono::steady_clock::now() < end) {
+            Keys(key);
+            taken = WaitFor([&] { return std::filesystem::exists(dir_ / "post") || Cursor() != waiting; },
+                            std::chrono::milliseconds(400));
+        }
+        return taken ? ExitStatus(deadline) : -1;
     }
     bool ModesRestored() const { return Read("pre") == Read("post") && !Read("pre").empty(); }
     std::string Read(const std::string& name) const {
