@@ -50,10 +50,10 @@ void TextScreen::PutGlyph(std::uint8_t byte) {
 }
 
 void TextScreen::NoteScroll(ScreenChanges::Scroll kind) {
-    if (changes_.scrollsDropped) return;
+    if (scrollsDropped_) return;
     if (changes_.scrolls.size() >= kMaxRecordedScrolls) {
         changes_.scrolls.clear();
-        changes_.scrollsDropped = true;
+        scrollsDropped_ = true;
         return;
     }
     changes_.scrolls.push_back(kind);
@@ -102,7 +102,7 @@ void TextScreen::ClearScreen() {
     changes_.cleared = true;
     changes_.clearAttribute = attribute_;
     changes_.scrolls.clear();
-    changes_.scrollsDropped = false;
+    scrollsDropped_ = false;
 }
 
 void TextScreen::SelectScreenMode(std::optional<int> mode, std::optional<int> colourSwitch,
@@ -333,6 +333,7 @@ void TextScreen::RedirectOutput(ByteSink* sink) {
 ScreenChanges TextScreen::TakeChanges() {
     ScreenChanges taken = std::move(changes_);
     changes_ = ScreenChanges{};
+    scrollsDropped_ = false;
     return taken;
 }
 

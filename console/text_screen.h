@@ -34,7 +34,6 @@ struct ScreenChanges {
     enum class Scroll : std::uint8_t { Window, WholeDisplay };
     std::vector<Scroll> scrolls;  // empty after a clear, or when there were too many to be worth replaying
     bool cleared = false;         // the whole screen was blanked (in the colours of `clearAttribute`)
-    bool scrollsDropped = false;  // scrolls happened that the list does not hold
     std::uint8_t clearAttribute = 0x07;
     int bells = 0;
 };
@@ -134,6 +133,7 @@ private:
     bool scrollAtFirstOperation_ = false;
     std::uint64_t scrollCount_ = 0;
     ScreenChanges changes_;
+    bool scrollsDropped_ = false;  // more scrolls since the host last looked than are worth replaying
     ByteSink* sink_ = nullptr;
     int outputColumn_ = 1;
 };
