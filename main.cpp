@@ -1,4 +1,4 @@
-// The program entry: everything happens in the host layer's run of the program.
-#include "platform/process.h"
+// The program entry: everything happens in the POSIX host's run of the program.
+#include "posix/process.h"
 
-int main(int, char** argv) { return chill::platform::RunProgram(argv); }
+int main(int, char** argv) { return chill::posix::RunProgram(argv); }

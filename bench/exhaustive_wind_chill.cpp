@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "calculator/wind_chill.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the reference needs the x87 double-extended format");
 

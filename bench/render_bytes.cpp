@@ -1,4 +1,4 @@
-// Benchmark of the host layer's renderer: the bytes it sends for a scripted screen.
+// Benchmark of the terminal protocol's renderer: the bytes it sends for a scripted screen.
 // They are set against the printable bytes that the screen holds, the least that any renderer must send.
 #include <cstdio>
 #include <string>
@@ -7,13 +7,13 @@
 
 #include "calculator/calculator_loop.h"
 #include "console/text_screen.h"
-#include "platform/cp437.h"
-#include "platform/renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
 
 namespace {
 
 using chill::TextScreen;
-using chill::platform::Renderer;
+using chill::terminal::Renderer;
 
 constexpr std::string_view kLines[] = {
     "      Please enter the present wind velocity? 15",
@@ -31,7 +31,7 @@ std::size_t PrintableBytes(const TextScreen& screen) {
     for (int row = 1; row <= TextScreen::height; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
             const std::uint8_t glyph = screen.cell(row, column).glyph;
-            if (glyph != 0 && glyph != ' ' && glyph != 255) bytes += chill::platform::Cp437Utf8(glyph).size();
+            if (glyph != 0 && glyph != ' ' && glyph != 255) bytes += chill::terminal::Cp437Utf8(glyph).size();
         }
     }
     return bytes;
@@ -47,7 +47,7 @@ std::size_t SpanBytes(const TextScreen& screen) {
         if (first == std::string::npos) continue;
         const std::size_t last = text.find_last_not_of(std::string_view(" \0\xff", 3));
         for (std::size_t at = first; at <= last; ++at) {
-            bytes += chill::platform::Cp437Utf8(static_cast<std::uint8_t>(text[at])).size();
+            bytes += chill::terminal::Cp437Utf8(static_cast<std::uint8_t>(text[at])).size();
         }
     }
     return bytes;

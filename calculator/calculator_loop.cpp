@@ -4,7 +4,7 @@
 #include "calculator/wind_chill.h"
 #include "console/line_input.h"
 #include "console/print_items.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "console/line_input.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

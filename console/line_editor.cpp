@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "console/line_editor.h"
-#include "runtime/message_table.h"
+#include "errors/message_table.h"
 
 namespace chill {
 namespace {

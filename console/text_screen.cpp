@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "calculator/calculator_loop.h"
-#include "runtime/message_table.h"
+#include "errors/message_table.h"
 
 namespace chill {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "runtime/host.h"
 
 namespace chill {

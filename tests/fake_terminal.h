@@ -1,4 +1,4 @@
-// Test double for the host layer: a small VT interpreter standing in for the terminal in the renderer's tests.
+// Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
 // It understands exactly the bytes the renderer may send (UTF-8 text, CUP, CUF, CUB, CR, ED 2, IND, DECSTBM, SGR,
 // DECAWM, DECTCEM, DECSCUSR, BEL, the xterm resize request) and fails the running test on any other byte, and on
 // any move or margin outside its own size.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/line_input.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

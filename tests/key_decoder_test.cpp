@@ -1,5 +1,5 @@
-// Tests of the host layer's terminal key decoder: bytes in, editor key codes out, split anywhere.
-#include "platform/key_decoder.h"
+// Tests of the terminal protocol's key decoder: bytes in, editor key codes out, split anywhere.
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace chill::platform {
+namespace chill::terminal {
 namespace {
 
 using namespace std::string_literals;
@@ -313,4 +313,4 @@ TEST(KeyDecoderTest, ResetDropsThePendingPrefix) {
 }
 
 }  // namespace
-}  // namespace chill::platform
+}  // namespace chill::terminal

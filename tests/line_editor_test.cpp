@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "test_support.h"
 
 namespace chill {

@@ -1,5 +1,5 @@
 // The message table: its order and end marker, lookups including the misses, and the texts with their own line ends.
-#include "runtime/message_table.h"
+#include "errors/message_table.h"
 
 #include <gtest/gtest.h>
 

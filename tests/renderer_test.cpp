@@ -1,5 +1,6 @@
-// Tests of the host layer's renderer: scripted screens shown on a fake terminal, and the bytes it chooses to send.
-#include "platform/renderer.h"
+// Tests of the terminal protocol's renderer: scripted screens shown on a fake terminal, and the bytes it chooses to
+// send.
+#include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "tests/fake_terminal.h"
 #include "tests/test_support.h"
 
-namespace chill::platform {
+namespace chill::terminal {
 namespace {
 
 using chill::testing::Escaped;
@@ -689,4 +690,4 @@ TEST(RendererTest, EmergencyRestoreIsFixedAndUndoesTheTakeOver) {
 }
 
 }  // namespace
-}  // namespace chill::platform
+}  // namespace chill::terminal

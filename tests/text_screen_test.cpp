@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "tests/test_support.h"
 
 namespace chill {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "console/line_editor.h"
 #include "console/line_input.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace chill {

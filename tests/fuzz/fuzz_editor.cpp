@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "console/line_editor.h"
-#include "platform/key_decoder.h"
-#include "platform/key_sources.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
+#include "posix/key_sources.h"
+#include "terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/test_support.h"
 
@@ -123,7 +123,7 @@ private:
             const std::uint8_t byte = events_[next_++].byte;
             any = true;
             if (byteRules_) {
-                queue_.push_back(platform::StreamKeys::KeyOfByte(byte));
+                queue_.push_back(posix::StreamKeys::KeyOfByte(byte));
                 continue;
             }
             decoded.clear();
@@ -150,7 +150,7 @@ private:
     std::vector<Event> events_;
     std::size_t next_ = 0;
     bool byteRules_;
-    platform::KeyDecoder decoder_;
+    terminal::KeyDecoder decoder_;
     std::deque<KeyCode> queue_;
 };
 

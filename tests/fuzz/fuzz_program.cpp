@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "platform/key_sources.h"
+#include "posix/key_sources.h"
 #include "runtime/start_up.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/test_support.h"
@@ -31,7 +31,7 @@ public:
             ++readsAtEnd;
             return kKeyEndOfInput;
         }
-        lastKey = platform::StreamKeys::KeyOfByte(static_cast<std::uint8_t>(bytes_[next_++]));
+        lastKey = posix::StreamKeys::KeyOfByte(static_cast<std::uint8_t>(bytes_[next_++]));
         return lastKey;
     }
     void DiscardTypeAhead() override {}

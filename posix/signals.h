@@ -1,11 +1,11 @@
-// Host layer: signals. The handlers only record what arrived and wake the main loop through a self-pipe; the
+// POSIX host: signals. The handlers only record what arrived and wake the main loop through a self-pipe; the
 // main loop acts on it (Poll). Crash signals restore the terminal with async-signal-safe calls and re-raise.
 #pragma once
 
 #include <termios.h>
 #include <csignal>
 
-namespace chill::platform {
+namespace chill::posix {
 
 struct SignalEvents {
     int termination = 0;   // SIGTERM, SIGHUP, SIGINT or SIGQUIT from another process
@@ -44,4 +44,4 @@ void StopProcess();
 // Dies of the signal with its default action (falls back to returning 128 + signal).
 int DieOfSignal(int signal);
 
-}  // namespace chill::platform
+}  // namespace chill::posix

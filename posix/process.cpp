@@ -1,5 +1,5 @@
-// Host layer: the process around the program.
-#include "platform/process.h"
+// POSIX host: the process around the program.
+#include "posix/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_sources.h"
-#include "platform/output_channel.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "posix/key_sources.h"
+#include "posix/output_channel.h"
+#include "posix/signals.h"
+#include "posix/terminal.h"
 #include "runtime/start_up.h"
 
-namespace chill::platform {
+namespace chill::posix {
 namespace {
 
 constexpr int kPauseMs = 150;
@@ -144,4 +144,4 @@ int RunProgram(char** argv) {
     return outcome.status;
 }
 
-}  // namespace chill::platform
+}  // namespace chill::posix

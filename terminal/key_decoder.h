@@ -1,4 +1,4 @@
-// Host layer: turns the bytes that a terminal sends for its keys into the key codes of the line editor.
+// Terminal protocol: turns the bytes that a terminal sends for its keys into the key codes of the line editor.
 //
 // The decoder is a push-driven state machine with no clock of its own. The host feeds it every byte it reads;
 // while a prefix is pending (an Esc, an unfinished escape sequence or an unfinished UTF-8 character) the host
@@ -49,7 +49,7 @@
 
 #include "console/keys.h"
 
-namespace chill::platform {
+namespace chill::terminal {
 
 // How long the host waits for the rest of a pending prefix before it calls Expire().
 inline constexpr std::chrono::milliseconds kEscapeTimeout{25};
@@ -102,4 +102,4 @@ private:
     std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
 };
 
-}  // namespace chill::platform
+}  // namespace chill::terminal

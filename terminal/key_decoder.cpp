@@ -1,12 +1,12 @@
-// Host layer: the terminal key decoder and its normalisation tables.
-#include "platform/key_decoder.h"
+// Terminal protocol: the terminal key decoder and its normalisation tables.
+#include "terminal/key_decoder.h"
 
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace chill::platform {
+namespace chill::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
@@ -420,4 +420,4 @@ void KeyDecoder::FeedUtf8(std::uint8_t byte, std::vector<KeyCode>& out) {
     }
 }
 
-}  // namespace chill::platform
+}  // namespace chill::terminal

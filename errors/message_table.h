@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 

@@ -1,4 +1,4 @@
-// Host layer: where keys come from. TerminalKeys reads the keyboard terminal through the key decoder;
+// POSIX host: where keys come from. TerminalKeys reads the keyboard terminal through the key decoder;
 // StreamKeys reads a redirected standard input a byte at a time (buffered), with the byte rules of redirected
 // input. Both bring the display and standard output up to date before they block, and block in poll() only.
 #pragma once
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "platform/key_decoder.h"
-#include "platform/output_channel.h"
-#include "platform/terminal.h"
+#include "posix/output_channel.h"
+#include "posix/terminal.h"
+#include "terminal/key_decoder.h"
 
-namespace chill::platform {
+namespace chill::posix {
 
 class TerminalKeys : public KeySource {
 public:
@@ -30,7 +30,7 @@ private:
     int fd_;
     Terminal& terminal_;
     OutputChannel& standardOutput_;
-    KeyDecoder decoder_;
+    terminal::KeyDecoder decoder_;
     std::vector<KeyCode> decoded_;
     std::size_t next_ = 0;
 };
@@ -59,4 +59,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace chill::platform
+}  // namespace chill::posix

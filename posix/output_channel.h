@@ -1,4 +1,4 @@
-// Host layer: a buffered byte stream on one file descriptor. Everything meant for one descriptor goes through
+// POSIX host: a buffered byte stream on one file descriptor. Everything meant for one descriptor goes through
 // one channel, in order, and leaves in as few write calls as possible. A short write is continued; a write that
 // fails ends the program (once) through a host failure, and later writes are dropped.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include "console/text_screen.h"
 
-namespace chill::platform {
+namespace chill::posix {
 
 class OutputChannel : public ByteSink {
 public:
@@ -40,4 +40,4 @@ private:
     std::string failure_;
 };
 
-}  // namespace chill::platform
+}  // namespace chill::posix

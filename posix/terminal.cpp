@@ -1,14 +1,14 @@
-// Host layer: terminal modes, the display, and the signals that concern them.
-#include "platform/terminal.h"
+// POSIX host: terminal modes, the display, and the signals that concern them.
+#include "posix/terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <csignal>
 
-#include "platform/signals.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
+#include "posix/signals.h"
 
-namespace chill::platform {
+namespace chill::posix {
 namespace {
 
 // tcsetattr from a process that is not in the foreground would stop it with SIGTTOU; block it meanwhile.
@@ -134,4 +134,4 @@ void Terminal::HandleSignals() {
     }
 }
 
-}  // namespace chill::platform
+}  // namespace chill::posix

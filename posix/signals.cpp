@@ -1,14 +1,14 @@
-// Host layer: signal handlers that record and wake, crash handlers that restore and re-raise.
-#include "platform/signals.h"
+// POSIX host: signal handlers that record and wake, crash handlers that restore and re-raise.
+#include "posix/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
-namespace chill::platform {
+namespace chill::posix {
 namespace {
 
 // Set by the handlers, taken by the main loop with an atomic exchange, so that no signal is lost between reading
@@ -61,7 +61,7 @@ void OnResize(int) {
 void OnCrash(int signal) {
     if (emergencyKeyboardFd >= 0) ::tcsetattr(emergencyKeyboardFd, TCSANOW, &emergencyModes);
     if (emergencyDisplayFd >= 0) {
-        const std::string_view reset = Renderer::EmergencyRestore();
+        const std::string_view reset = terminal::Renderer::EmergencyRestore();
         const int flags = ::fcntl(emergencyDisplayFd, F_GETFL);
         if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags | O_NONBLOCK);
         [[maybe_unused]] const ssize_t ignored = ::write(emergencyDisplayFd, reset.data(), reset.size());
@@ -164,4 +164,4 @@ int DieOfSignal(int signal) {
     return 128 + signal;
 }
 
-}  // namespace chill::platform
+}  // namespace chill::posix

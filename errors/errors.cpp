@@ -1,5 +1,5 @@
 // Run-time errors: raising, and the place recorded with them.
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace chill {
 namespace {

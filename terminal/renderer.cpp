@@ -1,12 +1,12 @@
-// Host layer: the renderer that turns the text screen model into terminal bytes, sending only differences.
-#include "platform/renderer.h"
+// Terminal protocol: the renderer that turns the text screen model into terminal bytes, sending only differences.
+#include "terminal/renderer.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/escape_sequences.h"
+#include "terminal/cp437.h"
+#include "terminal/escape_sequences.h"
 
-namespace chill::platform {
+namespace chill::terminal {
 namespace {
 
 // The most bells one Present sounds, however many the screen rang.
@@ -310,4 +310,4 @@ void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::st
     cursor_ = Position{row, column};
 }
 
-}  // namespace chill::platform
+}  // namespace chill::terminal

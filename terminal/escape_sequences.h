@@ -1,4 +1,4 @@
-// Host layer: the terminal control sequences that the renderer sends, each named once by its mnemonic.
+// Terminal protocol: the terminal control sequences that the renderer sends, each named once by its mnemonic.
 //
 // Every sequence used (CSI is ESC [):
 //   BEL       Bell                                   BEL (0x07)
@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace chill::platform::vt {
+namespace chill::terminal::vt {
 
 inline constexpr std::string_view kBel = "\a";  // BEL: Bell
 inline constexpr std::string_view kCr = "\r";   // CR: Carriage Return
@@ -128,4 +128,4 @@ struct Joined {
     static constexpr std::string_view value{storage.data(), storage.size()};
 };
 
-}  // namespace chill::platform::vt
+}  // namespace chill::terminal::vt

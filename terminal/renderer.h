@@ -1,4 +1,4 @@
-// Host layer: the renderer that brings a real terminal to the text screen model.
+// Terminal protocol: the renderer that brings a real terminal to the text screen model.
 // It appends control sequences and UTF-8 text to a string that the host writes in one call, keeps a shadow of what
 // the terminal shows (cells, colours, cursor, modes) and sends only what differs. It touches no file descriptor,
 // termios or signal.
@@ -13,7 +13,7 @@
 #include "console/keys.h"
 #include "console/text_screen.h"
 
-namespace chill::platform {
+namespace chill::terminal {
 
 class Renderer {
 public:
@@ -92,4 +92,4 @@ private:
     Region region_ = Region::Unknown;
 };
 
-}  // namespace chill::platform
+}  // namespace chill::terminal

@@ -1,16 +1,16 @@
-// Host layer: buffered output on one descriptor, with short writes continued and failures reported once.
-#include "platform/output_channel.h"
+// POSIX host: buffered output on one descriptor, with short writes continued and failures reported once.
+#include "posix/output_channel.h"
 
 #include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/signals.h"
+#include "posix/signals.h"
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
-namespace chill::platform {
+namespace chill::posix {
 namespace {
 constexpr std::size_t kFlushThreshold = std::size_t{64} * 1024;
 // How long the end of the program waits for a terminal that takes no output.
@@ -77,4 +77,4 @@ void OutputChannel::FlushQuietly() {
     if (!buffer_.empty()) WriteAll(true);
 }
 
-}  // namespace chill::platform
+}  // namespace chill::posix

@@ -1,4 +1,4 @@
-// Host layer: the terminal the program runs on. It owns the keyboard's terminal modes (raw while the program
+// POSIX host: the terminal the program runs on. It owns the keyboard's terminal modes (raw while the program
 // runs, the saved modes put back at every end) and the display (the renderer and the channel it writes to),
 // and acts on the signals that concern them: stop and resume, resize, termination.
 #pragma once
@@ -8,10 +8,10 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
-#include "platform/output_channel.h"
-#include "platform/renderer.h"
+#include "posix/output_channel.h"
+#include "terminal/renderer.h"
 
-namespace chill::platform {
+namespace chill::posix {
 
 class Terminal {
 public:
@@ -45,10 +45,10 @@ private:
     int keyboardFd_;
     OutputChannel* display_;
     TextScreen& screen_;
-    Renderer renderer_;
+    terminal::Renderer renderer_;
     std::optional<termios> saved_;
     bool raw_ = false;
     bool takenOver_ = false;
 };
 
-}  // namespace chill::platform
+}  // namespace chill::posix

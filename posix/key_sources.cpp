@@ -1,15 +1,15 @@
-// Host layer: reading keys from the keyboard terminal and from redirected standard input.
-#include "platform/key_sources.h"
+// POSIX host: reading keys from the keyboard terminal and from redirected standard input.
+#include "posix/key_sources.h"
 
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include "platform/signals.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
+#include "posix/signals.h"
 
-namespace chill::platform {
+namespace chill::posix {
 namespace {
 
 constexpr std::uint8_t kByteEnteredAs254 = 0;
@@ -71,7 +71,7 @@ KeyCode TerminalKeys::ReadKey(CursorShape shape) {
         if (ReadAvailable()) continue;
         if (decoder_.Pending()) {
             // The rest of an escape sequence gets a short time to arrive; a lone Esc is the Esc key.
-            if (WaitForInput(static_cast<int>(kEscapeTimeout.count()))) {
+            if (WaitForInput(static_cast<int>(terminal::kEscapeTimeout.count()))) {
                 if (!ReadAvailable() && SignalsPending()) continue;
             } else if (!SignalsPending()) {
                 decoder_.Expire(decoded_);
@@ -138,4 +138,4 @@ KeyCode StreamKeys::ReadKey(CursorShape shape) {
     return KeyOfByte(buffer_[position_++]);
 }
 
-}  // namespace chill::platform
+}  // namespace chill::posix

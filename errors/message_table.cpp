@@ -1,5 +1,5 @@
 // The message table, in its stored order.
-#include "runtime/message_table.h"
+#include "errors/message_table.h"
 
 #include <array>
 
