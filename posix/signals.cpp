@@ -3,10 +3,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-
-#include "terminal/renderer.h"
 
 namespace chill::posix {
 namespace {
@@ -25,6 +24,8 @@ int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t emergencyKeyboardFd = -1;
 volatile sig_atomic_t emergencyDisplayFd = -1;
 termios emergencyModes{};
+char emergencyBytes[256];
+volatile sig_atomic_t emergencyLength = 0;
 
 void Wake() {
     const int saved = errno;
@@ -61,10 +62,10 @@ void OnResize(int) {
 void OnCrash(int signal) {
     if (emergencyKeyboardFd >= 0) ::tcsetattr(emergencyKeyboardFd, TCSANOW, &emergencyModes);
     if (emergencyDisplayFd >= 0) {
-        const std::string_view reset = terminal::Renderer::EmergencyRestore();
         const int flags = ::fcntl(emergencyDisplayFd, F_GETFL);
         if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags | O_NONBLOCK);
-        [[maybe_unused]] const ssize_t ignored = ::write(emergencyDisplayFd, reset.data(), reset.size());
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(emergencyDisplayFd, emergencyBytes, static_cast<std::size_t>(emergencyLength));
         if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags);
     }
     ::signal(signal, SIG_DFL);
@@ -129,9 +130,12 @@ SignalEvents TakeSignalEvents() {
     return events;
 }
 
-void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd) {
+void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd, std::string_view giveBack) {
     if (saved != nullptr) emergencyModes = *saved;
     emergencyKeyboardFd = saved != nullptr ? keyboardFd : -1;
+    const std::size_t length = std::min(giveBack.size(), sizeof emergencyBytes);
+    std::copy_n(giveBack.data(), length, emergencyBytes);
+    emergencyLength = static_cast<sig_atomic_t>(length);
     emergencyDisplayFd = displayFd;
 }
 

@@ -4,6 +4,7 @@
 
 #include <termios.h>
 #include <csignal>
+#include <string_view>
 
 namespace chill::posix {
 
@@ -34,8 +35,8 @@ void DrainSignalWake();
 // Takes and clears what arrived since the last call.
 SignalEvents TakeSignalEvents();
 
-// What a crash handler puts back: the terminal modes of the keyboard, and the reset bytes for the display.
-void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd);
+// What a crash handler puts back: the terminal modes of the keyboard, and the give-back bytes for the display.
+void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd, std::string_view giveBack);
 void ClearEmergencyRestore();
 
 // Stops the process with SIGTSTP's default action; returns when it is continued.

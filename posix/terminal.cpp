@@ -70,7 +70,21 @@ void Terminal::LeaveRawMode() {
 
 void Terminal::TakeOver() {
     takenOver_ = true;
-    SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1);
+    SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
+                        terminal::Renderer::EmergencyGiveBack());
+    Take();
+}
+
+void Terminal::PutBack() {
+    if (!takenOver_) return;
+    takenOver_ = false;
+    GiveBack();
+    ClearEmergencyRestore();
+}
+
+// The one pair that changes the terminal's modes and gives them back: the keyboard's raw mode (its inverse is the
+// saved modes) and the display's modes (their inverses are the renderer's record).
+void Terminal::Take() {
     EnterRawMode();
     if (display_ != nullptr) {
         ReadSize();
@@ -78,15 +92,12 @@ void Terminal::TakeOver() {
     }
 }
 
-void Terminal::PutBack() {
-    if (!takenOver_) return;
-    takenOver_ = false;
+void Terminal::GiveBack() {
     if (display_ != nullptr) {
         renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer());
         display_->FlushQuietly();
     }
     LeaveRawMode();
-    ClearEmergencyRestore();
 }
 
 void Terminal::Present(CursorShape shape) {
@@ -98,12 +109,7 @@ void Terminal::Present(CursorShape shape) {
 
 void Terminal::Resume() {
     if (!takenOver_) return;
-    EnterRawMode();
-    if (display_ != nullptr) {
-        ReadSize();
-        renderer_.Begin(display_->buffer());
-        renderer_.Invalidate();
-    }
+    Take();
 }
 
 void Terminal::HandleSignals() {
@@ -111,11 +117,7 @@ void Terminal::HandleSignals() {
     const SignalEvents events = TakeSignalEvents();
     if (events.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, events.termination};
     if (events.stop && takenOver_) {
-        if (display_ != nullptr) {
-            renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer());
-            display_->FlushQuietly();
-        }
-        LeaveRawMode();
+        GiveBack();
         StopProcess();
         const SignalEvents meanwhile = TakeSignalEvents();  // the SIGCONT that woke us, and what came while stopped
         Resume();

@@ -22,8 +22,6 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    bool hasDisplay() const { return display_ != nullptr; }
-
     void TakeOver();
     // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor, its modes
     // are reset, and the keyboard's modes are those found at start.
@@ -37,6 +35,8 @@ public:
     void HandleSignals();
 
 private:
+    void Take();
+    void GiveBack();
     void EnterRawMode();
     void LeaveRawMode();
     void Resume();

@@ -75,9 +75,11 @@ void Renderer::Begin(std::string& out) {
         vt::AppendResizeRequest(out, TextScreen::height, TextScreen::width);
     }
     out += vt::kDecawmReset;
+    modes_.Changed(DisplayMode::Autowrap);
     autowrapOff_ = true;
     if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
     out += vt::kDectcemReset;
+    modes_.Changed(DisplayMode::CursorVisibility);
     cursorShown_ = false;
 }
 
@@ -86,25 +88,22 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out) {
     cursorStaysShown_ = true;
     Draw(screen, changes, out);
     for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
-    out += vt::kSgrReset;
+    modes_.GiveBack(out);
     pen_.reset();  // the terminal's own colours, whatever they are
-    out += vt::kDecstbmReset;
     region_ = Region::Unknown;
-    out += vt::kDecawmSet;
     autowrapOff_ = false;
+    shapeSent_.reset();
+    cursorShown_ = true;
     const Position at{std::clamp(row, 1, visibleRows()),
                       std::clamp(std::min(column, static_cast<int>(TextScreen::width)), 1, visibleColumns())};
     vt::AppendCup(out, at.row, at.column);
     cursor_ = at;
-    if (shapeEverSent_) out += vt::kDecscusrDefault;
-    shapeEverSent_ = false;
-    shapeSent_.reset();
-    out += vt::kDectcemSet;
-    cursorShown_ = true;
 }
 
-std::string_view Renderer::EmergencyRestore() {
-    return vt::Joined<vt::kSgrReset, vt::kDecstbmReset, vt::kDecawmSet, vt::kDecscusrDefault, vt::kDectcemSet>::value;
+std::string Renderer::EmergencyGiveBack() {
+    std::string out;
+    DisplayModeRecord::GiveBackAll(out);
+    return out;
 }
 
 // --- Present ----------------------------------------------------------------------------------------------------
@@ -175,8 +174,7 @@ void Renderer::DrawDifferences(const TextScreen& screen, std::string& out) {
 
 void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::string& out) {
     if (shape == CursorShape::Hidden) {
-        if (cursorShown_ != false) out += vt::kDectcemReset;
-        cursorShown_ = false;
+        HideCursor(out);
         return;
     }
     // The pending-wrap column shows on the last column. A cursor outside what a small terminal shows stays hidden
@@ -192,7 +190,7 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
     if (shapeSent_ != shape) {
         out += shape == CursorShape::Underline ? vt::kDecscusrUnderline : vt::kDecscusrBlock;
         shapeSent_ = shape;
-        shapeEverSent_ = true;
+        modes_.Changed(DisplayMode::CursorShape);
     }
     if (cursorShown_ != true) out += vt::kDectcemSet;
     cursorShown_ = true;
@@ -203,18 +201,27 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
 // Before anything changes on the display: autowrap off, and the cursor hidden unless this write ends with it
 // shown (a hide and a show in one write would cancel out: the terminal shows the write's result).
 void Renderer::PrepareToDraw(std::string& out) {
-    if (!cursorStaysShown_) {
-        if (cursorShown_ != false) out += vt::kDectcemReset;
-        cursorShown_ = false;
+    if (!cursorStaysShown_) HideCursor(out);
+    if (!autowrapOff_) {
+        out += vt::kDecawmReset;
+        modes_.Changed(DisplayMode::Autowrap);
     }
-    if (!autowrapOff_) out += vt::kDecawmReset;
     autowrapOff_ = true;
+}
+
+void Renderer::HideCursor(std::string& out) {
+    if (cursorShown_ != false) {
+        out += vt::kDectcemReset;
+        modes_.Changed(DisplayMode::CursorVisibility);
+    }
+    cursorShown_ = false;
 }
 
 void Renderer::SetRegion(Region region, std::string& out) {
     if (region_ == region) return;
     vt::AppendDecstbm(out, TextScreen::windowTop,
                       region == Region::Window ? TextScreen::windowBottom : TextScreen::height);
+    modes_.Changed(DisplayMode::ScrollRegion);
     region_ = region;
     cursor_ = Position{1, 1};  // setting the margins homes the cursor
 }
@@ -237,6 +244,7 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
         }
     }
     vt::AppendSgr(out, parameters, count);
+    modes_.Changed(DisplayMode::Colours);
     pen_ = attribute;
 }
 

@@ -12,6 +12,7 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "terminal/display_modes.h"
 
 namespace chill::terminal {
 
@@ -34,13 +35,14 @@ public:
     // nothing.
     void Present(TextScreen& screen, CursorShape shape, std::string& out);
 
-    // The restore at every end: the last changes drawn (scrolls replayed), then the colours reset, the scroll
-    // region reset, autowrap on, the cursor at (row, column) (column 81 shows on column 80), its shape given back
-    // to the terminal if one was set, and the cursor shown. The screen's text stays.
+    // The give-back at every end and before a suspend: the last changes drawn (scrolls replayed), then every
+    // display mode changed since Begin given back (the record in display_modes.h), then the cursor at
+    // (row, column) (column 81 shows on column 80). The screen's text stays.
     void End(TextScreen& screen, int row, int column, std::string& out);
 
-    // A constant restore for crash handlers (no cursor position: it is unknown there). Safe in a signal handler.
-    static std::string_view EmergencyRestore();
+    // The give-back of every display mode, for a crash handler to write as it is (it cannot know the cursor's
+    // place or which modes were changed).
+    static std::string EmergencyGiveBack();
 
 private:
     struct Position {
@@ -68,6 +70,7 @@ private:
     void PlaceCursor(const TextScreen& screen, CursorShape shape, std::string& out);
 
     void PrepareToDraw(std::string& out);
+    void HideCursor(std::string& out);
     void SetRegion(Region region, std::string& out);
     void SetPen(std::uint8_t attribute, std::string& out);
     void UsePenFor(const Cell& cell, std::string& out);
@@ -86,7 +89,7 @@ private:
     std::optional<Position> cursor_;   // where the terminal's cursor is
     std::optional<bool> cursorShown_;  // whether the terminal shows its cursor
     std::optional<CursorShape> shapeSent_;
-    bool shapeEverSent_ = false;
+    DisplayModeRecord modes_;  // what the renderer changed since the take-over, to give back at the end
     bool autowrapOff_ = false;
     bool cursorStaysShown_ = false;  // this Present ends with the cursor shown: drawing need not hide it
     Region region_ = Region::Unknown;

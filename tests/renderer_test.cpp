@@ -674,13 +674,13 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
     }
 }
 
-TEST(RendererTest, EmergencyRestoreIsFixedAndUndoesTheTakeOver) {
-    EXPECT_EQ(Escaped(Renderer::EmergencyRestore()), Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h"));
+TEST(RendererTest, EmergencyGiveBackUndoesEveryModeOfTheTakeOver) {
+    EXPECT_EQ(Escaped(Renderer::EmergencyGiveBack()), Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h"));
     Rig rig(25, 80);
     rig.screen.SetColour(30, 3);
     rig.screen.WriteText("x");
     rig.Present(CursorShape::Underline);
-    rig.terminal.Feed(Renderer::EmergencyRestore());
+    rig.terminal.Feed(Renderer::EmergencyGiveBack());
     EXPECT_TRUE(rig.terminal.cursorVisible());
     EXPECT_TRUE(rig.terminal.autowrap());
     EXPECT_EQ(rig.terminal.marginBottom(), 25);

@@ -39,7 +39,6 @@ constexpr int kTemperatureRow = 14;
 constexpr int kTemperatureColumn = 66;
 const std::string kVelocityPrompt = "      Please enter the present wind velocity?";
 const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit?";
-constexpr std::string_view kCursorShown = "\x1b[?25h";
 constexpr std::string_view kInputPastEnd = "Input past end of file in module CHILL    at address 0001:0011\r\n";
 
 // The peak resident set a run may reach. The program is built like the tests: under AddressSanitizer its shadow
@@ -247,10 +246,7 @@ TEST(Robustness, EveryEndPutsTheTerminalBack) {
             << StatusText(status) << session.Dump();
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
         // The last bytes may still be on their way through the terminal.
-        EXPECT_TRUE(
-            session.WaitFor([&] { return std::string_view(session.pty.output()).ends_with(kCursorShown); }, seconds(1)))
-            << session.Dump();
-        EXPECT_TRUE(session.DisplayPutBack()) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); }, seconds(1))) << session.Dump();
     }
 }
 
