@@ -17,8 +17,9 @@ constexpr int kLightGreen = 10;
 void RunPass(Console& console, CalculatorVariables& v) {
     TextScreen& screen = console.screen;
     auto step = [](std::uint16_t number) { SetErrorPlace(number); };
-    auto endLine = [&](std::string_view text) { PrintText(screen, text, Separator::LineEnd); };
-    auto keep = [&](std::string_view text) { PrintText(screen, text, Separator::Semicolon); };
+    ScreenOutput& output = console.output;
+    auto endLine = [&](std::string_view text) { PrintText(output, text, Separator::LineEnd); };
+    auto keep = [&](std::string_view text) { PrintText(output, text, Separator::Semicolon); };
 
     step(1), screen.ClearScreen();
     step(2), screen.SelectScreenMode(0);
@@ -39,14 +40,14 @@ void RunPass(Console& console, CalculatorVariables& v) {
     step(17), InputWholeNumber(console, "      Please enter the present wind velocity", v.windVelocity);
     step(18), endLine("");
     step(19), keep("      The wind velocity is ");
-    step(20), PrintWholeNumber(screen, v.windVelocity, Separator::Semicolon);
+    step(20), PrintWholeNumber(output, v.windVelocity, Separator::Semicolon);
     step(21), endLine(" miles per hour.");
     step(22), endLine("");
     step(23),
         InputWholeNumber(console, "      Please enter the present temperature in degrees Farenheit", v.temperature);
     step(24), endLine("");
     step(25), keep("      The present temperature is ");
-    step(26), PrintWholeNumber(screen, v.temperature, Separator::Semicolon);
+    step(26), PrintWholeNumber(output, v.temperature, Separator::Semicolon);
     step(27), endLine(" degrees Farenheit.");
     step(28), endLine("");
     step(29), v.windChill = computeWindChill(v.windVelocity, v.temperature);
@@ -54,7 +55,7 @@ void RunPass(Console& console, CalculatorVariables& v) {
     step(31), endLine("");
     step(32), screen.SetColour(kLightGreen);
     step(33), keep("            The windchill temperature is ");
-    step(34), PrintWholeNumber(screen, v.windChill, Separator::Semicolon);
+    step(34), PrintWholeNumber(output, v.windChill, Separator::Semicolon);
     step(35), endLine(" degrees Farenheit.");
     step(36), endLine("");
     step(37), screen.SetColour(kBrightWhite);

@@ -1,17 +1,20 @@
-// The console as line input and the line editor use it: the one text screen, where keys come from, and whether
-// each standard stream is the console (decided once at start-up).
+// The console as line input and the line editor use it: the one text screen, the output router, where keys come
+// from, and whether each standard stream is the console (decided once at start-up).
 #pragma once
 
 #include "console/keys.h"
+#include "console/screen_output.h"
 #include "console/text_screen.h"
 
 namespace chill {
 
 struct Console {
     TextScreen& screen;
+    ScreenOutput& output;
     KeySource& keys;
     bool inputIsConsole = true;
-    bool outputIsConsole = true;
+    // Standard output is the console unless the output router sends it elsewhere.
+    bool outputIsConsole() const { return !output.redirected(); }
 };
 
 }  // namespace chill

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
+#include "console/control_codes.h"
 #include "errors/errors.h"
 
 namespace chill {
 namespace {
-
-constexpr std::uint8_t kCursorLeft = 29;
 
 bool IsWordCharacter(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -18,7 +17,7 @@ bool IsWordCharacter(std::uint8_t c) {
 }  // namespace
 
 LineEditor::LineEditor(Console& console)
-    : console_(console), screen_(console.screen), echo_(console.inputIsConsole || console.outputIsConsole) {}
+    : console_(console), screen_(console.screen), echo_(console.inputIsConsole || console.outputIsConsole()) {}
 
 std::string LineEditor::ReadLine() {
     entry_.clear();
@@ -40,7 +39,7 @@ std::string LineEditor::ReadLine() {
         if (HandleKey(key)) break;
     }
 
-    if (!console_.outputIsConsole) screen_.WriteText(entry_);
+    if (!console_.outputIsConsole()) console_.output.Write(entry_);
     return entry_;
 }
 
@@ -210,8 +209,8 @@ void LineEditor::Show(std::size_t from, std::size_t oldLength) {
     if (!echo_) return;
     if (from < std::max(entry_.size(), oldLength)) {
         MoveScreenCursorTo(from);
-        for (std::size_t i = from; i < entry_.size(); ++i) screen_.DisplayGlyph(CharacterAt(i));
-        for (std::size_t i = std::max(from, entry_.size()); i < oldLength; ++i) screen_.DisplayGlyph(' ');
+        for (std::size_t i = from; i < entry_.size(); ++i) screen_.ShowGlyph(CharacterAt(i));
+        for (std::size_t i = std::max(from, entry_.size()); i < oldLength; ++i) screen_.ShowGlyph(' ');
         screenIndex_ = std::max({from, entry_.size(), oldLength});
     }
     MoveScreenCursorTo(cursor_);
@@ -220,11 +219,11 @@ void LineEditor::Show(std::size_t from, std::size_t oldLength) {
 
 void LineEditor::MoveScreenCursorTo(std::size_t index) {
     while (screenIndex_ > index) {
-        screen_.DisplayChar(kCursorLeft);
+        screen_.WriteChar(control::kCursorLeft);
         --screenIndex_;
     }
     while (screenIndex_ < index) {
-        screen_.DisplayGlyph(CharacterAt(screenIndex_));
+        screen_.ShowGlyph(CharacterAt(screenIndex_));
         ++screenIndex_;
     }
 }
@@ -233,8 +232,8 @@ void LineEditor::MoveScreenCursorTo(std::size_t index) {
 // is written again there (scrolling the window at its last row) and the cursor moved back onto it.
 void LineEditor::ShowCursorOffPendingWrap() {
     if (!echo_ || !screen_.pendingWrap()) return;
-    screen_.DisplayGlyph(CharacterAt(cursor_));
-    screen_.DisplayChar(kCursorLeft);
+    screen_.ShowGlyph(CharacterAt(cursor_));
+    screen_.WriteChar(control::kCursorLeft);
 }
 
 std::uint8_t LineEditor::CharacterAt(std::size_t index) const {

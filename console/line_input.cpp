@@ -19,19 +19,21 @@ std::size_t SkipBlanks(std::string_view entry, std::size_t position) {
 
 // The line end after the entry: to the screen, or to standard output and then to the screen as well when the
 // entry was typed at the console.
+constexpr std::string_view kCarriageReturn = "\r";
+
 void EndEntryLine(Console& console) {
-    console.screen.WriteChar(13);
-    if (!console.outputIsConsole && console.inputIsConsole) console.screen.NewLine();
+    console.output.Write(kCarriageReturn);
+    if (!console.outputIsConsole() && console.inputIsConsole) console.screen.NewLine();
 }
 
-void WriteFailure(TextScreen& screen, std::optional<ErrorCode> error) {
+void WriteFailure(ScreenOutput& output, std::optional<ErrorCode> error) {
     if (error) {
-        screen.WriteChar(13);
-        if (auto text = FindMessage(MessageKeyOf(*error))) screen.WriteText(*text);
+        output.Write(kCarriageReturn);
+        if (auto text = FindMessage(MessageKeyOf(*error))) output.Write(*text);
     }
-    screen.WriteChar(13);
-    screen.WriteText(*FindMessage(kRedoFromStart));
-    screen.WriteChar(13);
+    output.Write(kCarriageReturn);
+    output.Write(*FindMessage(kRedoFromStart));
+    output.Write(kCarriageReturn);
 }
 
 }  // namespace
@@ -49,10 +51,10 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
             throw std::invalid_argument("input statement: an item kind without a target of its kind");
         }
     }
-    TextScreen& screen = console.screen;
+    ScreenOutput& output = console.output;
     for (;;) {
-        screen.WriteText(prompt);
-        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) screen.WriteText("? ");
+        output.Write(prompt);
+        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) output.Write("? ");
         const std::string entry = LineEditor(console).ReadLine();
         if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
 
@@ -98,7 +100,7 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
             }
             return;
         }
-        WriteFailure(screen, error);
+        WriteFailure(output, error);
     }
 }
 

@@ -17,9 +17,6 @@ namespace chill {
 enum class InputItemKind : std::uint8_t {
     WholeNumber = 2,
     Text = 3,
-    SingleReal = 4,
-    DoubleReal = 8,
-    LongWholeNumber = 20,
 };
 
 struct InputDescriptor {

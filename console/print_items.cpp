@@ -6,14 +6,16 @@
 namespace chill {
 namespace {
 
-void PrintItem(TextScreen& screen, std::string_view item, Separator separator) {
+constexpr std::string_view kCarriageReturn = "\r";
+
+void PrintItem(ScreenOutput& output, std::string_view item, Separator separator) {
     // An empty item always fits, also where the redirected output's column has run past the line's end.
     const int length = static_cast<int>(item.size());
-    const int column = screen.printColumn();
+    const int column = output.printColumn();
     const int columnsLeft = TextScreen::width - (column - 1);
-    if (length > 0 && column != 1 && length > columnsLeft) screen.WriteChar(13);
-    screen.WriteText(item);
-    if (separator == Separator::LineEnd) screen.WriteChar(13);
+    if (length > 0 && column != 1 && length > columnsLeft) output.Write(kCarriageReturn);
+    output.Write(item);
+    if (separator == Separator::LineEnd) output.Write(kCarriageReturn);
 }
 
 }  // namespace
@@ -25,10 +27,10 @@ std::string WholeNumberItemText(std::int16_t value) {
     return text;
 }
 
-void PrintText(TextScreen& screen, std::string_view text, Separator separator) { PrintItem(screen, text, separator); }
+void PrintText(ScreenOutput& output, std::string_view text, Separator separator) { PrintItem(output, text, separator); }
 
-void PrintWholeNumber(TextScreen& screen, std::int16_t value, Separator separator) {
-    PrintItem(screen, WholeNumberItemText(value), separator);
+void PrintWholeNumber(ScreenOutput& output, std::int16_t value, Separator separator) {
+    PrintItem(output, WholeNumberItemText(value), separator);
 }
 
 }  // namespace chill

@@ -1,11 +1,11 @@
-// Print items: a text or a whole number, then a separator, written through the text screen.
+// Print items: a text or a whole number, then a separator, written through the output router.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "console/screen_output.h"
 
 namespace chill {
 
@@ -14,7 +14,7 @@ enum class Separator { Semicolon, LineEnd };
 // The characters a whole number prints as: its sign place (a blank or "-"), its digits, one trailing blank.
 std::string WholeNumberItemText(std::int16_t value);
 
-void PrintText(TextScreen& screen, std::string_view text, Separator separator);
-void PrintWholeNumber(TextScreen& screen, std::int16_t value, Separator separator);
+void PrintText(ScreenOutput& output, std::string_view text, Separator separator);
+void PrintWholeNumber(ScreenOutput& output, std::int16_t value, Separator separator);
 
 }  // namespace chill

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console/control_codes.h"
 #include "errors/errors.h"
 
 namespace chill {
@@ -36,7 +37,7 @@ void TextScreen::FirstOperation() {
     }
 }
 
-void TextScreen::SetCursor(int row, int column) {
+void TextScreen::PlaceCursor(int row, int column) {
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -65,7 +66,7 @@ void TextScreen::DrawKeyLabelRow() {
     if (!keyLabelsOn_) {
         BlankRow(height);
     } else {
-        SetCursor(height, 1);
+        PlaceCursor(height, 1);
         for (int key = 1; key <= width / 8; ++key) {
             if (key >= 10) PutGlyph(static_cast<std::uint8_t>('0' + key / 10));
             PutGlyph(static_cast<std::uint8_t>('0' + key % 10));
@@ -73,7 +74,7 @@ void TextScreen::DrawKeyLabelRow() {
             for (int i = 0; i < label + 1; ++i) PutGlyph(' ');
         }
     }
-    SetCursor(savedRow, savedColumn);
+    PlaceCursor(savedRow, savedColumn);
 }
 
 // --- Screen operations --------------------------------------------------------------------------------------
@@ -85,7 +86,7 @@ void TextScreen::StartScreen(int row, int column) {
         row = height - 1;
         scrollAtFirstOperation_ = true;
     }
-    SetCursor(row, column);
+    PlaceCursor(row, column);
 }
 
 void TextScreen::EndScreen() {
@@ -98,7 +99,7 @@ void TextScreen::ClearScreen() {
     FirstOperation();
     for (int row = windowTop; row <= windowBottom; ++row) BlankRow(row);
     DrawKeyLabelRow();
-    SetCursor(windowTop, 1);
+    PlaceCursor(windowTop, 1);
     changes_.cleared = true;
     changes_.clearAttribute = attribute_;
     changes_.scrolls.clear();
@@ -135,7 +136,7 @@ void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column, s
     if ((firstLine && *firstLine > 31) || (lastLine && *lastLine > 31)) RaiseError(kIllegalFunctionCall);
     if (lastLine && !firstLine) RaiseError(kIllegalFunctionCall);
     FirstOperation();
-    SetCursor(row.value_or(cursorRow_), column.value_or(cursorColumn_));
+    PlaceCursor(row.value_or(cursorRow_), column.value_or(cursorColumn_));
     if (visible) cursorVisible_ = *visible == 1;
     if (firstLine) cursorFirstLine_ = *firstLine;
     if (lastLine) cursorLastLine_ = *lastLine;
@@ -154,63 +155,18 @@ void TextScreen::SetColour(std::optional<int> foreground, std::optional<int> bac
     attribute_ = MakeAttribute(foreground_, background_);
 }
 
-void TextScreen::WriteChar(std::uint8_t byte) {
-    if (sink_ == nullptr) {
-        DisplayChar(byte);
-        return;
-    }
-    switch (byte) {
-        case 0:
-            return;
-        case 10:
-        case 13:
-            sink_->Write("\r\n");
-            outputColumn_ = 1;
-            return;
-        case 11:
-        case 12:
-            outputColumn_ = 1;
-            break;
-        case 9:
-            outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
-            break;
-        default:
-            ++outputColumn_;
-            break;
-    }
-    const char c = static_cast<char>(byte);
-    sink_->Write(std::string_view(&c, 1));
-}
-
 void TextScreen::WriteText(std::string_view text) {
-    if (sink_ == nullptr) {
-        for (char c : text) DisplayChar(static_cast<std::uint8_t>(c));
-        return;
-    }
-    // While output is redirected, runs of bytes that are written unchanged go out in one piece.
-    auto special = [](char c) { return c == 0 || (c >= 9 && c <= 13); };
-    while (!text.empty()) {
-        std::size_t run = 0;
-        while (run < text.size() && !special(text[run])) ++run;
-        if (run > 0) {
-            sink_->Write(text.substr(0, run));
-            outputColumn_ += static_cast<int>(run);
-            text.remove_prefix(run);
-        } else {
-            WriteChar(static_cast<std::uint8_t>(text.front()));
-            text.remove_prefix(1);
-        }
-    }
+    for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
-void TextScreen::DisplayChar(std::uint8_t byte) {
+void TextScreen::WriteChar(std::uint8_t byte) {
     FirstOperation();
     const bool inWindow = cursorRow_ >= windowTop && cursorRow_ <= windowBottom;
     switch (byte) {
-        case 7:
+        case control::kBell:
             SoundBell();
             return;
-        case 9: {
+        case control::kTab: {
             bool done = false;
             while (!done) {
                 const int column = pendingWrap() ? 1 : cursorColumn_;
@@ -219,34 +175,34 @@ void TextScreen::DisplayChar(std::uint8_t byte) {
             }
             return;
         }
-        case 10:
-        case 13:
+        case control::kLineFeed:
+        case control::kCarriageReturn:
             NewLine();
             return;
-        case 11:
-            SetCursor(windowTop, 1);
+        case control::kHome:
+            PlaceCursor(windowTop, 1);
             return;
-        case 12:
+        case control::kFormFeed:
             ClearScreen();
             return;
-        case 28:
+        case control::kCursorRight:
             if (cursorColumn_ + 1 <= width) {
                 ++cursorColumn_;
             } else if (inWindow && cursorRow_ != windowBottom) {
-                SetCursor(cursorRow_ + 1, 1);
+                PlaceCursor(cursorRow_ + 1, 1);
             }
             return;
-        case 29:
+        case control::kCursorLeft:
             if (cursorColumn_ - 1 >= 1) {
                 --cursorColumn_;
             } else if (inWindow && cursorRow_ != windowTop) {
-                SetCursor(cursorRow_ - 1, width);
+                PlaceCursor(cursorRow_ - 1, width);
             }
             return;
-        case 30:
+        case control::kCursorUp:
             if (inWindow && cursorRow_ != windowTop) --cursorRow_;
             return;
-        case 31:
+        case control::kCursorDown:
             if (inWindow && cursorRow_ != windowBottom) ++cursorRow_;
             return;
         default:
@@ -255,7 +211,7 @@ void TextScreen::DisplayChar(std::uint8_t byte) {
     }
 }
 
-void TextScreen::DisplayGlyph(std::uint8_t byte) {
+void TextScreen::ShowGlyph(std::uint8_t byte) {
     FirstOperation();
     PutGlyph(byte);
 }
@@ -289,16 +245,16 @@ void TextScreen::SetKeyLabels(bool on) {
 
 void TextScreen::PlainChar(std::uint8_t byte) {
     switch (byte) {
-        case 7:
+        case control::kBell:
             SoundBell();
             return;
-        case 8:
+        case control::kBackspace:
             if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_, width + 1) - 1;
             return;
-        case 13:
+        case control::kCarriageReturn:
             cursorColumn_ = 1;
             return;
-        case 10:
+        case control::kLineFeed:
             if (cursorRow_ < height) {
                 ++cursorRow_;
                 return;
@@ -311,23 +267,13 @@ void TextScreen::PlainChar(std::uint8_t byte) {
             return;
         default:
             if (pendingWrap()) {
-                PlainChar(13);
-                PlainChar(10);
+                PlainChar(control::kCarriageReturn);
+                PlainChar(control::kLineFeed);
             }
             cells_[Index(cursorRow_, cursorColumn_)].glyph = byte;
             ++cursorColumn_;
             return;
     }
-}
-
-void TextScreen::PlainLineEndCursor() {
-    cursorColumn_ = 1;
-    cursorRow_ = cursorRow_ >= windowBottom ? windowBottom : cursorRow_ + 1;
-}
-
-void TextScreen::RedirectOutput(ByteSink* sink) {
-    sink_ = sink;
-    outputColumn_ = 1;
 }
 
 ScreenChanges TextScreen::TakeChanges() {

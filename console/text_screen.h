@@ -21,13 +21,6 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// Where bytes go when standard output is not the console.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void Write(std::string_view bytes) = 0;
-};
-
 // What the screen did since the host layer last looked, in order, for a renderer that wants to reproduce
 // scrolls with the terminal's own scroll instead of redrawing rows.
 struct ScreenChanges {
@@ -75,7 +68,7 @@ public:
     void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible = {},
                     std::optional<int> firstLine = {}, std::optional<int> lastLine = {});
     void SetColour(std::optional<int> foreground, std::optional<int> background = {}, std::optional<int> border = {});
-    // Writes one byte: a glyph or a control function; to standard output instead while output is redirected.
+    // Writes one byte at the cursor: a glyph, or the control function of a control code (control_codes.h).
     void WriteChar(std::uint8_t byte);
     void WriteText(std::string_view text);
     void NewLine();
@@ -86,25 +79,16 @@ public:
     // The end of the program: key labels off and row 25 blanked, when the screen was used.
     void EndScreen();
 
-    // --- Display-only operations, never redirected ------------------------------------------------------
-    // WriteChar as it acts on the screen, whatever standard output is.
-    void DisplayChar(std::uint8_t byte);
+    // --- The editor's and the run-time's own operations -------------------------------------------------
     // A printable glyph at the cursor, for every byte (control characters show their symbols).
-    void DisplayGlyph(std::uint8_t byte);
+    void ShowGlyph(std::uint8_t byte);
     void SoundBell();
     void SetKeyLabels(bool on);  // draws or blanks row 25 at once, keeping the cursor
     // Plain output on the console: a glyph at the console's cursor that keeps the cell's colours; CR and LF
     // move that cursor as a teletype does (LF on row 25 scrolls the whole display).
     void PlainChar(std::uint8_t byte);
-    // The cursor effect of a plain-output line end while the output is redirected: column 1 of the next
-    // row, or of row 24 from rows 24 and 25; nothing scrolls.
-    void PlainLineEndCursor();
-
-    // --- Redirected standard output -------------------------------------------------------------------
-    void RedirectOutput(ByteSink* sink);
-    bool outputRedirected() const { return sink_ != nullptr; }
-    // The column that the fit rule uses: the cursor column, or the output's own count while redirected.
-    int printColumn() const { return sink_ != nullptr ? outputColumn_ : cursorColumn_; }
+    // The one setter of the cursor's place (column 81 is the pending-wrap state); nothing else changes.
+    void PlaceCursor(int row, int column);
 
     // --- For the host layer ----------------------------------------------------------------------------
     ScreenChanges TakeChanges();
@@ -116,7 +100,6 @@ private:
     void DrawKeyLabelRow();
     void FirstOperation();
     void NoteScroll(ScreenChanges::Scroll kind);
-    void SetCursor(int row, int column);
 
     std::array<Cell, std::size_t{kScreenWidth} * kScreenHeight> cells_{};
     int cursorRow_ = 1;
@@ -134,8 +117,6 @@ private:
     std::uint64_t scrollCount_ = 0;
     ScreenChanges changes_;
     bool scrollsDropped_ = false;  // more scrolls since the host last looked than are worth replaying
-    ByteSink* sink_ = nullptr;
-    int outputColumn_ = 1;
 };
 
 // The attribute byte of a colour pair: bits 0-3 the foreground, 4-6 the background, 7 blinking.

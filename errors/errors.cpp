@@ -10,8 +10,6 @@ void RaiseError(ErrorCode code) { throw RunTimeError{code, errorPlace}; }
 
 void SetErrorPlace(std::uint16_t offset) { errorPlace = offset; }
 
-std::uint16_t ErrorPlace() { return errorPlace; }
-
 void NormalEnd() { throw ProgramEnd{ProgramEnd::Kind::Normal}; }
 
 void EndOnBreak() { throw ProgramEnd{ProgramEnd::Kind::Break}; }

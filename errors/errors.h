@@ -38,7 +38,6 @@ struct RunTimeError {
 // The place recorded with a raised error: the calculator sets it before each step of its pass, so a report
 // names the step that called the failing operation.
 void SetErrorPlace(std::uint16_t offset);
-std::uint16_t ErrorPlace();
 
 // How the program ends when no run-time error is being reported.
 struct ProgramEnd {

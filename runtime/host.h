@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/byte_sink.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "calculator/calculator_loop.h"
+#include "console/screen_output.h"
 #include "errors/message_table.h"
 
 namespace chill {
@@ -37,19 +38,9 @@ void WriteNo87Notice(Host& host) {
 
 }  // namespace
 
-RunTimeFrame::RunTimeFrame(Host& host, TextScreen& screen, bool inputIsConsole, bool outputIsConsole)
-    : host_(host), screen_(screen), inputIsConsole_(inputIsConsole), outputIsConsole_(outputIsConsole) {}
+RunTimeFrame::RunTimeFrame(Host& host, Console& console) : host_(host), console_(console) {}
 
-void RunTimeFrame::PlainOutput(std::string_view bytes) {
-    if (outputIsConsole_) {
-        for (char c : bytes) screen_.PlainChar(static_cast<std::uint8_t>(c));
-        return;
-    }
-    host_.StandardOutput().Write(bytes);
-    for (char c : bytes) {
-        if (c == '\n') screen_.PlainLineEndCursor();
-    }
-}
+void RunTimeFrame::PlainOutput(std::string_view bytes) { console_.output.WritePlain(bytes); }
 
 void RunTimeFrame::WriteMessage(ErrorCode code) {
     auto text = FindMessage(MessageKeyOf(code));
@@ -74,75 +65,109 @@ void RunTimeFrame::WriteFatalError(ErrorCode code) {
 }
 
 void RunTimeFrame::WaitForExitKey() {
-    if (!inputIsConsole_ || !outputIsConsole_) return;
+    if (!console_.inputIsConsole || !console_.outputIsConsole()) return;
     PlainOutput(kLineEnd);
     WriteMessage(kHitAnyKey);
-    host_.Pause(screen_);
+    host_.Pause(console_.screen);
     host_.Keys().DiscardTypeAhead();
     host_.Keys().ReadKey(CursorShape::Hidden);
     PlainOutput(kLineEnd);
 }
 
-ProcessOutcome StartUp(Host& host, TextScreen& screen) {
-    SetErrorPlace(0);
-    CalculatorVariables variables;
-    ErrorCode currentError = 0;
-    const bool inputIsConsole = host.StandardInputIsConsole();
-    const bool outputIsConsole = host.StandardOutputIsConsole();
-    RunTimeFrame frame(host, screen, inputIsConsole, outputIsConsole);
+namespace {
+
+// The termination sequence's record of how the run ended.
+struct Ending {
+    ErrorCode pendingError = 0;  // the error (or break) that the exit prompt follows; 0 when none
     ProcessOutcome outcome;
+    bool interrupted() const { return outcome.signal != 0 || !outcome.failure.empty(); }
+};
 
-    // A signal or a host failure interrupts whatever step of an end is running; the console is still put back.
-    auto guarded = [&](auto&& step) {
-        try {
-            step();
-        } catch (const ProgramEnd& end) {
-            outcome.status = end.kind == ProgramEnd::Kind::HostFailure ? 1 : 0;
-            outcome.signal = end.signal;
-            outcome.failure = end.message;
-        }
-    };
-    auto interrupted = [&] { return outcome.signal != 0 || !outcome.failure.empty(); };
+ProcessOutcome OutcomeOf(const ProgramEnd& end) {
+    ProcessOutcome outcome;
+    outcome.status = end.kind == ProgramEnd::Kind::HostFailure ? kExitHostFailure : kExitNormal;
+    outcome.signal = end.signal;
+    outcome.failure = end.message;
+    return outcome;
+}
 
+// Runs one step of an end. A signal or a host failure interrupts it, and becomes how the process ends.
+template <typename Step>
+void Guarded(Ending& ending, Step&& step) {
     try {
-        WriteNo87Notice(host);
-        host.TakeOverConsole(screen);
-        if (!outputIsConsole) screen.RedirectOutput(&host.StandardOutput());
-        Console console{screen, host.Keys(), inputIsConsole, outputIsConsole};
-        try {
-            CalculatorLoop(console, variables);
-        } catch (const std::bad_alloc&) {
-            RaiseError(kOutOfMemory);
-        }
-    } catch (const RunTimeError& raised) {
-        guarded([&] {
-            if (raised.code >= kFirstFatalCode) {
-                frame.WriteFatalError(raised.code);
-                outcome.status = 255;
-            } else {
-                currentError = raised.code;
-                frame.ReportError(raised.code, raised.offset);
-            }
-        });
+        step();
     } catch (const ProgramEnd& end) {
-        if (end.kind == ProgramEnd::Kind::Break) {
-            guarded([&] {
+        ending.outcome = OutcomeOf(end);
+    }
+}
+
+// The run from the NO87 notice to the first end; never returns normally.
+[[noreturn]] void Run(Host& host, Console& console) {
+    WriteNo87Notice(host);
+    host.TakeOverConsole(console.screen);
+    CalculatorVariables variables;
+    try {
+        CalculatorLoop(console, variables);
+    } catch (const std::bad_alloc&) {
+        RaiseError(kOutOfMemory);
+    }
+}
+
+void ReportRaised(RunTimeFrame& frame, const RunTimeError& raised, Ending& ending) {
+    Guarded(ending, [&] {
+        if (raised.code >= kFirstFatalCode) {
+            frame.WriteFatalError(raised.code);
+            ending.outcome.status = kExitFatalError;
+        } else {
+            ending.pendingError = raised.code;
+            frame.ReportError(raised.code, raised.offset);
+        }
+    });
+}
+
+void ReportEnd(Host& host, RunTimeFrame& frame, const ProgramEnd& end, Ending& ending) {
+    switch (end.kind) {
+        case ProgramEnd::Kind::Normal:
+            return;
+        case ProgramEnd::Kind::Break:
+            Guarded(ending, [&] {
                 host.Keys().DiscardTypeAhead();
-                currentError = kBreakCode;
+                ending.pendingError = kBreakCode;
                 frame.WriteMessage(kBreakNotice);
             });
-        } else if (end.kind != ProgramEnd::Kind::Normal) {
-            guarded([&] { throw end; });
-        }
+            return;
+        case ProgramEnd::Kind::Signal:
+        case ProgramEnd::Kind::HostFailure:
+            ending.outcome = OutcomeOf(end);
+            return;
+    }
+}
+
+}  // namespace
+
+ProcessOutcome StartUp(Host& host, TextScreen& screen) {
+    SetErrorPlace(0);
+    ScreenOutput output(screen);
+    if (!host.StandardOutputIsConsole()) output.RedirectTo(&host.StandardOutput());
+    Console console{screen, output, host.Keys(), host.StandardInputIsConsole()};
+    RunTimeFrame frame(host, console);
+
+    Ending ending;
+    try {
+        Run(host, console);
+    } catch (const RunTimeError& raised) {
+        ReportRaised(frame, raised, ending);
+    } catch (const ProgramEnd& end) {
+        ReportEnd(host, frame, end, ending);
     }
 
-    // The termination sequence.
-    if (!interrupted() && currentError != 0 && currentError < kFirstStartUpFailure) {
-        guarded([&] { frame.WaitForExitKey(); });
+    // The termination sequence: the exit prompt after a reported error or a break, then the console put back.
+    if (!ending.interrupted() && ending.pendingError != 0 && ending.pendingError < kFirstStartUpFailure) {
+        Guarded(ending, [&] { frame.WaitForExitKey(); });
     }
     screen.EndScreen();
     host.PutBackConsole(screen);
-    return outcome;
+    return ending.outcome;
 }
 
 }  // namespace chill

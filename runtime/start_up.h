@@ -15,9 +15,14 @@ namespace chill {
 // is the number of the pass step that called the failing operation.
 inline constexpr std::uint16_t kCodeSegment = 0x0001;
 
+// The exit statuses.
+inline constexpr int kExitNormal = 0;        // the normal end, a reported run-time error, a break
+inline constexpr int kExitHostFailure = 1;   // output could not be written, the terminal went away
+inline constexpr int kExitFatalError = 255;  // a fatal system error
+
 // How the process ends: the exit status, or a signal to die of once the console is put back.
 struct ProcessOutcome {
-    int status = 0;
+    int status = kExitNormal;
     int signal = 0;
     std::string failure;  // one line for standard error when the host failed (the terminal went away, ...)
 };
@@ -29,9 +34,9 @@ ProcessOutcome StartUp(Host& host, TextScreen& screen);
 // The report and exit-prompt steps, in the form of the run-time frame; exposed for tests.
 class RunTimeFrame {
 public:
-    RunTimeFrame(Host& host, TextScreen& screen, bool inputIsConsole, bool outputIsConsole);
+    RunTimeFrame(Host& host, Console& console);
 
-    // Writes bytes with plain output: to standard output, with each line end also moving the screen's cursor.
+    // Writes bytes with plain output, through the console's output router.
     void PlainOutput(std::string_view bytes);
     // The text of a code or key ("Unprintable error" when there is none).
     void WriteMessage(ErrorCode code);
@@ -41,9 +46,7 @@ public:
 
 private:
     Host& host_;
-    TextScreen& screen_;
-    bool inputIsConsole_;
-    bool outputIsConsole_;
+    Console& console_;
 };
 
 }  // namespace chill

@@ -53,7 +53,8 @@ void Load(ScriptedKeys& keys, const std::vector<Piece>& script) {
 struct Session {
     TextScreen screen;
     WatchedKeys keys{screen};
-    Console console{screen, keys};
+    ScreenOutput output{screen};
+    Console console{screen, output, keys};
     std::optional<LineEditor> editor;
 
     explicit Session(int row = 5, int column = 1) { Place(row, column); }
@@ -562,9 +563,8 @@ TEST(LineEditor, RedirectedOutputGetsTheEntryOnceAtEnter) {
         SCOPED_TRACE(c.name);
         Session s;
         StringSink sink;
-        s.screen.RedirectOutput(&sink);
+        s.output.RedirectTo(&sink);
         s.console.inputIsConsole = c.inputIsConsole;
-        s.console.outputIsConsole = false;
         s.keys.Type("abc").Press(kKeyLeft).Press(kKeyBackspace).Press(kKeyEnter);
         EXPECT_EQ(s.Read(), "ac");
         EXPECT_EQ(sink.bytes(), "ac");

@@ -25,7 +25,8 @@ using testing::Trimmed;
 struct Session {
     TextScreen screen;
     ScriptedKeys keys;
-    Console console{screen, keys};
+    ScreenOutput output{screen};
+    Console console{screen, output, keys};
 
     explicit Session(int row = 5) {
         screen.MoveCursor(row, 1);
@@ -255,9 +256,8 @@ TEST(LineInput, RedirectedOutput) {
         SCOPED_TRACE(c.name);
         Session s;
         StringSink sink;
-        s.screen.RedirectOutput(&sink);
+        s.output.RedirectTo(&sink);
         s.console.inputIsConsole = c.inputIsConsole;
-        s.console.outputIsConsole = false;
         s.keys.Type("abx").Press(kKeyBackspace).Type("c\r15\r");
         std::int16_t speed = 0;
         InputWholeNumber(s.console, "Speed", speed);

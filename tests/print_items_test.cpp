@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/print_items.h"
+#include "console/screen_output.h"
 #include "console/text_screen.h"
 #include "tests/test_support.h"
 
@@ -31,14 +32,20 @@ struct Item {
 Item Text(std::string text, Separator separator) { return Item{std::move(text), separator}; }
 Item Number(std::int16_t value, Separator separator) { return Item{value, separator}; }
 
-void Print(TextScreen& screen, const std::vector<Item>& items) {
+void Print(ScreenOutput& output, const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* text = std::get_if<std::string>(&item.what)) {
-            PrintText(screen, *text, item.separator);
+            PrintText(output, *text, item.separator);
         } else {
-            PrintWholeNumber(screen, std::get<std::int16_t>(item.what), item.separator);
+            PrintWholeNumber(output, std::get<std::int16_t>(item.what), item.separator);
         }
     }
+}
+
+// Printing while standard output is the console.
+void Print(TextScreen& screen, const std::vector<Item>& items) {
+    ScreenOutput output(screen);
+    Print(output, items);
 }
 
 TEST(PrintItemsNumber, ItemTextIsSignDigitsAndOneBlank) {
@@ -54,8 +61,9 @@ TEST(PrintItemsNumber, ItemTextIsSignDigitsAndOneBlank) {
         EXPECT_EQ(WholeNumberItemText(c.value), c.text) << c.value;
         // Printed from column 1, the item takes exactly its length.
         TextScreen screen;
+        ScreenOutput output(screen);
         screen.ClearScreen();
-        PrintWholeNumber(screen, c.value, kSemi);
+        PrintWholeNumber(output, c.value, kSemi);
         EXPECT_EQ(screen.rowText(1).substr(0, c.text.size() + 1), c.text + " ") << c.value;
         EXPECT_EQ(screen.cursorRow(), 1) << c.value;
         EXPECT_EQ(screen.cursorColumn(), 1 + static_cast<int>(c.text.size())) << c.value;
@@ -323,12 +331,13 @@ TEST(PrintItemsRedirected, FitRuleUsesTheOutputsOwnColumn) {
         // The display's cursor sits where the fit rule would give the opposite answer.
         screen.MoveCursor(5, c.before.empty() ? 78 : 1);
         StringSink sink;
-        screen.RedirectOutput(&sink);
-        screen.WriteText(c.before);
+        ScreenOutput output(screen);
+        output.RedirectTo(&sink);
+        output.Write(c.before);
         const std::size_t start = sink.bytes().size();
-        Print(screen, c.items);
+        Print(output, c.items);
         EXPECT_EQ(sink.bytes().substr(start), c.output) << c.name;
-        EXPECT_EQ(screen.printColumn(), c.column) << c.name;
+        EXPECT_EQ(output.printColumn(), c.column) << c.name;
         EXPECT_EQ(screen.cursorRow(), 5) << c.name;
         EXPECT_EQ(screen.cursorColumn(), c.before.empty() ? 78 : 1) << c.name;
         for (int row = 1; row <= TextScreen::height; ++row) EXPECT_EQ(Trimmed(screen, row), "") << c.name;

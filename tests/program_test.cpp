@@ -243,7 +243,10 @@ TEST(RunTimeFrame, ReportForms) {
         ScriptedKeys keys;
         TestHost host(keys, false, false);
         TextScreen screen;
-        RunTimeFrame frame(host, screen, false, false);
+        ScreenOutput output(screen);
+        output.RedirectTo(&host.output);
+        Console console{screen, output, keys, false};
+        RunTimeFrame frame(host, console);
         frame.ReportError(c.code, 7);
         EXPECT_EQ(host.output.bytes(), c.bytes) << std::hex << c.code;
     }
@@ -253,7 +256,10 @@ TEST(RunTimeFrame, FatalSystemErrorForm) {
     ScriptedKeys keys;
     TestHost host(keys, false, false);
     TextScreen screen;
-    RunTimeFrame frame(host, screen, false, false);
+    ScreenOutput output(screen);
+    output.RedirectTo(&host.output);
+    Console console{screen, output, keys, false};
+    RunTimeFrame frame(host, console);
     frame.WriteFatalError(0x9A00);
     EXPECT_EQ(host.output.bytes(), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
 }
@@ -264,7 +270,10 @@ TEST(RunTimeFrame, PlainLineEndsMoveTheScreenCursor) {
     ScriptedKeys keys;
     TestHost host(keys, false, false);
     TextScreen screen;
-    RunTimeFrame frame(host, screen, false, false);
+    ScreenOutput output(screen);
+    output.RedirectTo(&host.output);
+    Console console{screen, output, keys, false};
+    RunTimeFrame frame(host, console);
     screen.MoveCursor(10, 30);
     frame.PlainOutput("abc\r\n");
     EXPECT_EQ(screen.cursorRow(), 11);

@@ -164,7 +164,7 @@ std::vector<Script> Scripts() {
                s.ClearScreen();
                for (int k = 0; k < 24 * 80; ++k) {
                    s.SetColour(k % 32, (k / 32) % 16);
-                   s.DisplayGlyph(static_cast<std::uint8_t>(k % 256));
+                   s.ShowGlyph(static_cast<std::uint8_t>(k % 256));
                }
            }},
           {"again, shifted",
@@ -172,7 +172,7 @@ std::vector<Script> Scripts() {
                s.MoveCursor(1, 1);
                for (int k = 0; k < 24 * 80; ++k) {
                    s.SetColour((k + 7) % 32, (k / 5) % 8);
-                   s.DisplayGlyph(static_cast<std::uint8_t>((k * 3) % 256));
+                   s.ShowGlyph(static_cast<std::uint8_t>((k * 3) % 256));
                }
            }},
           {"cleared",
@@ -251,20 +251,20 @@ std::vector<Script> Scripts() {
                s.WriteText("abcdef");
                s.MoveCursor(1, 1);
                s.SetColour(12);
-               s.DisplayGlyph(0);
+               s.ShowGlyph(0);
                s.SetColour(20);
-               s.DisplayGlyph(255);
+               s.ShowGlyph(255);
                s.SetColour(7, 3);
-               s.DisplayGlyph(' ');
+               s.ShowGlyph(' ');
            }},
           {"blanks in new foregrounds over blanks",
            [](TextScreen& s) {
                s.MoveCursor(1, 1);
                s.SetColour(15, 0);
-               s.DisplayGlyph(' ');
-               s.DisplayGlyph(0);
+               s.ShowGlyph(' ');
+               s.ShowGlyph(0);
                s.SetColour(9, 3);
-               s.DisplayGlyph(255);
+               s.ShowGlyph(255);
            }}}},
         {"a start on the last row",
          {{"the first operation scrolls",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_output.h"
 #include "console/text_screen.h"
 #include "errors/errors.h"
 #include "tests/test_support.h"
@@ -816,12 +817,13 @@ TEST(TextScreenRedirectedOutput, WritesBytesAndKeepsItsOwnColumn) {
         TextScreen screen;
         PreparePattern(screen, 5, 10);
         StringSink sink;
-        screen.RedirectOutput(&sink);
+        ScreenOutput output(screen);
+        output.RedirectTo(&sink);
         const ScreenState before = StateOf(screen);
-        EXPECT_EQ(screen.printColumn(), 1) << c.name;
-        screen.WriteText(c.bytes);
+        EXPECT_EQ(output.printColumn(), 1) << c.name;
+        output.Write(c.bytes);
         EXPECT_EQ(sink.bytes(), c.output) << c.name;
-        EXPECT_EQ(screen.printColumn(), c.column) << c.name;
+        EXPECT_EQ(output.printColumn(), c.column) << c.name;
         EXPECT_EQ(Difference(before, StateOf(screen)), "") << c.name;
         EXPECT_EQ(screen.TakeChanges().bells, 0) << c.name;
     }
@@ -830,13 +832,14 @@ TEST(TextScreenRedirectedOutput, WritesBytesAndKeepsItsOwnColumn) {
 TEST(TextScreenRedirectedOutput, ScreenOperationsStillActOnTheDisplay) {
     TextScreen screen;
     StringSink sink;
-    screen.RedirectOutput(&sink);
-    screen.WriteText("abc");
+    ScreenOutput output(screen);
+    output.RedirectTo(&sink);
+    output.Write("abc");
     screen.SetColour(14);
     screen.ClearScreen();
     screen.MoveCursor(3, 4);
     EXPECT_EQ(sink.bytes(), "abc");
-    EXPECT_EQ(screen.printColumn(), 4);
+    EXPECT_EQ(output.printColumn(), 4);
     EXPECT_EQ(screen.cursorRow(), 3);
     EXPECT_EQ(screen.cursorColumn(), 4);
     EXPECT_EQ(chill::testing::RunAttribute(screen, 1, 1, 80), 0x0E);
@@ -961,7 +964,11 @@ TEST(TextScreenPlainOutput, LineEndCursorGoesToColumnOneOfTheNextRowWithoutScrol
         ScreenState expected = StateOf(screen);
         expected.row = c.endRow;
         expected.column = 1;
-        screen.PlainLineEndCursor();
+        StringSink sink;
+        ScreenOutput output(screen);
+        output.RedirectTo(&sink);
+        output.WritePlain("\n");
+        EXPECT_EQ(sink.bytes(), "\n");
         EXPECT_EQ(Difference(expected, StateOf(screen)), "") << "from (" << c.row << ", " << c.column << ")";
     }
 }

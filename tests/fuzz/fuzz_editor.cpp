@@ -238,10 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chill::testing::StringSink sink;
     screen.StartScreen(startRow, startColumn);
     if (keyLabels) screen.SetKeyLabels(true);
-    if (!outputIsConsole) screen.RedirectOutput(&sink);
+    ScreenOutput output(screen);
+    if (!outputIsConsole) output.RedirectTo(&sink);
 
     FuzzKeys keys(ParseEvents(data + kSettingBytes, size - kSettingBytes), byteRules);
-    Console console{screen, keys, inputIsConsole, outputIsConsole};
+    Console console{screen, output, keys, inputIsConsole};
     LineEditor editor(console);
     const bool echo = inputIsConsole || outputIsConsole;
 

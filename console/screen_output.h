@@ -1,0 +1,43 @@
+// The output router: everything the program and the run-time print goes through it, to the text screen while
+// standard output is the console, or as bytes to standard output while it is redirected. The screen model
+// itself never writes a byte anywhere.
+#pragma once
+
+#include <string_view>
+
+#include "console/byte_sink.h"
+#include "console/text_screen.h"
+
+namespace chill {
+
+class ScreenOutput {
+public:
+    explicit ScreenOutput(TextScreen& screen) : screen_(screen) {}
+
+    // From now on output goes to `sink` (standard output is not the console); nullptr sends it to the screen.
+    void RedirectTo(ByteSink* sink) {
+        sink_ = sink;
+        column_ = 1;
+    }
+    bool redirected() const { return sink_ != nullptr; }
+
+    // The program's own output, as the screen's WriteChar acts on each byte. While redirected: CR and LF go out
+    // as CR LF, NUL is dropped, every other byte goes out unchanged, and the output's own column is counted.
+    void Write(std::string_view text);
+
+    // The run-time's plain output (reports, the exit prompt): on the screen as a teletype writes it; while
+    // redirected, the bytes unchanged, and each line end moves the screen's cursor to the next row.
+    void WritePlain(std::string_view bytes);
+
+    // The column that the fit rule of print items uses: the screen's cursor column, or the output's own count.
+    int printColumn() const { return sink_ != nullptr ? column_ : screen_.cursorColumn(); }
+
+private:
+    void WriteRedirected(std::string_view text);
+
+    TextScreen& screen_;
+    ByteSink* sink_ = nullptr;
+    int column_ = 1;
+};
+
+}  // namespace chill
