@@ -1,4 +1,5 @@
 // Console layer: the conversion of one entry item into a whole number or a text, for line input.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -110,69 +111,92 @@ double DecimalToReal(const DecimalDigits& digits) {
 }
 
 // The decimal form: blanks are ignored anywhere inside the number and before its type mark.
-Converted<std::int16_t> ConvertDecimal(std::string_view entry, std::size_t position) {
-    DecimalDigits digits;
-    std::size_t next = position;  // right after the last character that belongs to the item
-    // The next non-blank character, or '\0' at the end of the entry; `at` is its index.
-    std::size_t at = position;
-    auto look = [&]() -> char {
-        at = SkipBlanks(entry, next);
-        return at < entry.size() ? entry[at] : '\0';
-    };
-    auto take = [&]() { next = at + 1; };
+// Reads a number's characters with the blanks between them skipped: `Look` gives the next non-blank character
+// ('\0' at the end of the entry) and `Take` makes it part of the item.
+class BlankSkippingReader {
+public:
+    BlankSkippingReader(std::string_view entry, std::size_t position) : entry_(entry), next_(position) {}
+    char Look() {
+        at_ = SkipBlanks(entry_, next_);
+        return at_ < entry_.size() ? entry_[at_] : '\0';
+    }
+    void Take() { next_ = at_ + 1; }
+    // Right after the last character that belongs to the item.
+    std::size_t next() const { return next_; }
 
-    char c = look();
+private:
+    std::string_view entry_;
+    std::size_t next_;
+    std::size_t at_ = 0;
+};
+
+void KeepDigit(DecimalDigits& digits, char c) {
+    digits.anyDigit = true;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (digits.keptCount < kKeptDigits) {
+        if (digit != 0 || digits.keptCount > 0) {
+            ++digits.keptCount;
+        }
+        digits.kept = digits.kept * 10 + digit;
+        if (digits.point) {
+            --digits.power;
+        }
+    } else if (!digits.point) {
+        ++digits.power;  // a digit past the kept ones still makes the number ten times larger
+    }
+}
+
+// The sign, the digits and the point; returns the first character after them.
+char ReadMantissa(BlankSkippingReader& reader, DecimalDigits& digits) {
+    char c = reader.Look();
     if (c == '+' || c == '-') {
         digits.negative = c == '-';
-        take();
-        c = look();
+        reader.Take();
+        c = reader.Look();
     }
-    for (;; c = look()) {
+    for (;; c = reader.Look()) {
         if (IsDigit(c)) {
-            take();
-            digits.anyDigit = true;
-            const auto digit = static_cast<std::uint64_t>(c - '0');
-            if (digits.keptCount < kKeptDigits) {
-                if (digit != 0 || digits.keptCount > 0) {
-                    ++digits.keptCount;
-                }
-                digits.kept = digits.kept * 10 + digit;
-                if (digits.point) {
-                    --digits.power;
-                }
-            } else if (!digits.point) {
-                ++digits.power;  // a digit past the kept ones still makes the number ten times larger
-            }
+            reader.Take();
+            KeepDigit(digits, c);
         } else if (c == '.' && !digits.point) {
-            take();
+            reader.Take();
             digits.point = true;
         } else {
-            break;
+            return c;
         }
     }
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-        take();
-        digits.exponentLetter = true;
-        bool exponentNegative = false;
-        c = look();
-        if (c == '+' || c == '-') {
-            exponentNegative = c == '-';
-            take();
-            c = look();
-        }
-        std::int64_t exponent = 0;
-        for (; IsDigit(c); c = look()) {
-            take();
-            exponent = exponent * 10 + (c - '0');
-            if (exponent > kExponentClamp) {
-                exponent = kExponentClamp;
-            }
-        }
-        digits.power += exponentNegative ? -exponent : exponent;
+}
+
+// The exponent after its letter (E or D, either case), if there is one; returns the first character after it.
+char ReadExponent(BlankSkippingReader& reader, DecimalDigits& digits, char c) {
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') {
+        return c;
     }
+    reader.Take();
+    digits.exponentLetter = true;
+    bool exponentNegative = false;
+    c = reader.Look();
+    if (c == '+' || c == '-') {
+        exponentNegative = c == '-';
+        reader.Take();
+        c = reader.Look();
+    }
+    std::int64_t exponent = 0;
+    for (; IsDigit(c); c = reader.Look()) {
+        reader.Take();
+        exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), kExponentClamp);
+    }
+    digits.power += exponentNegative ? -exponent : exponent;
+    return c;
+}
+
+Converted<std::int16_t> ConvertDecimal(std::string_view entry, std::size_t position) {
+    BlankSkippingReader reader(entry, position);
+    DecimalDigits digits;
+    char c = ReadExponent(reader, digits, ReadMantissa(reader, digits));
     char mark = '\0';
     if (IsTypeMark(c)) {
-        take();
+        reader.Take();
         mark = c;
     }
 
@@ -184,9 +208,9 @@ Converted<std::int16_t> ConvertDecimal(std::string_view entry, std::size_t posit
     const bool isShort = plain && FitsWholeNumber(plainValue);
     CheckTypeMark(mark, plain, isShort);
     if (isShort) {
-        return {static_cast<std::int16_t>(plainValue), next};
+        return {static_cast<std::int16_t>(plainValue), reader.next()};
     }
-    return {RealToWholeNumber(DecimalToReal(digits)), next};
+    return {RealToWholeNumber(DecimalToReal(digits)), reader.next()};
 }
 
 int DigitValue(char c) {

@@ -36,10 +36,8 @@ void WriteFailure(ScreenOutput& output, std::optional<ErrorCode> error) {
     output.Write(kCarriageReturn);
 }
 
-}  // namespace
-
-void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
-                    std::span<const InputTarget> targets) {
+// The targets must match the descriptor: one per item, each of its item's kind.
+void CheckTargets(const InputDescriptor& descriptor, std::span<const InputTarget> targets) {
     if (descriptor.kinds.size() != targets.size() || descriptor.count != targets.size() + 1) {
         throw std::invalid_argument("input statement: items and targets differ");
     }
@@ -51,56 +49,84 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
             throw std::invalid_argument("input statement: an item kind without a target of its kind");
         }
     }
-    ScreenOutput& output = console.output;
+}
+
+// The values of an entry's items, or what made the entry fail (with the error raised by a conversion, if one
+// was raised).
+struct Conversion {
+    std::vector<Value> values;
+    bool converted = true;
+    std::optional<ErrorCode> error;
+};
+
+// Converts one item at `position`, with the error interceptor armed for that item alone.
+std::optional<std::size_t> ConvertItem(std::string_view entry, std::size_t position, InputItemKind kind,
+                                       Conversion& conversion) {
+    try {
+        if (kind == InputItemKind::Text) {
+            auto [text, next] = ConvertText(entry, position);
+            conversion.values.emplace_back(std::move(text));
+            return next;
+        }
+        auto [number, next] = ConvertWholeNumber(entry, position);
+        conversion.values.emplace_back(number);
+        return next;
+    } catch (const RunTimeError& raised) {
+        if (raised.code >= kFirstFatalCode) throw;
+        conversion.error = raised.code;
+        return std::nullopt;
+    }
+}
+
+// Items are separated by commas; after the last one only blanks may follow.
+Conversion ConvertEntry(std::string_view entry, const InputDescriptor& descriptor) {
+    Conversion conversion;
+    std::size_t position = 0;
+    for (std::size_t item = 0; item < descriptor.kinds.size(); ++item) {
+        const std::optional<std::size_t> next = ConvertItem(entry, position, descriptor.kinds[item], conversion);
+        if (!next) {
+            conversion.converted = false;
+            return conversion;
+        }
+        position = SkipBlanks(entry, *next);
+        if (item + 1 == descriptor.kinds.size()) {
+            conversion.converted = position == entry.size();
+        } else if (position < entry.size() && entry[position] == ',') {
+            ++position;
+        } else {
+            conversion.converted = false;
+            return conversion;
+        }
+    }
+    return conversion;
+}
+
+void Assign(std::span<const InputTarget> targets, std::vector<Value>& values) {
+    for (std::size_t item = 0; item < targets.size(); ++item) {
+        if (auto* number = std::get_if<std::int16_t*>(&targets[item])) {
+            **number = std::get<std::int16_t>(values[item]);
+        } else {
+            *std::get<std::string*>(targets[item]) = std::get<std::string>(std::move(values[item]));
+        }
+    }
+}
+
+}  // namespace
+
+void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
+                    std::span<const InputTarget> targets) {
+    CheckTargets(descriptor, targets);
     for (;;) {
-        output.Write(prompt);
-        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) output.Write("? ");
+        console.output.Write(prompt);
+        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) console.output.Write("? ");
         const std::string entry = LineEditor(console).ReadLine();
         if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
-
-        std::vector<Value> values;
-        std::optional<ErrorCode> error;
-        bool converted = true;
-        std::size_t position = 0;
-        for (std::size_t item = 0; item < targets.size() && converted; ++item) {
-            try {  // the error interceptor is armed for the conversion of this one item
-                if (descriptor.kinds[item] == InputItemKind::Text) {
-                    auto [text, next] = ConvertText(entry, position);
-                    values.emplace_back(std::move(text));
-                    position = next;
-                } else {
-                    auto [number, next] = ConvertWholeNumber(entry, position);
-                    values.emplace_back(number);
-                    position = next;
-                }
-            } catch (const RunTimeError& raised) {
-                if (raised.code >= kFirstFatalCode) throw;
-                error = raised.code;
-                converted = false;
-                break;
-            }
-            position = SkipBlanks(entry, position);
-            const bool last = item + 1 == targets.size();
-            if (last) {
-                converted = position == entry.size();
-            } else if (position < entry.size() && entry[position] == ',') {
-                ++position;
-            } else {
-                converted = false;
-            }
-        }
-
-        if (converted) {
-            for (std::size_t item = 0; item < targets.size(); ++item) {
-                if (auto* number = std::get_if<std::int16_t*>(&targets[item])) {
-                    **number = std::get<std::int16_t>(values[item]);
-                } else {
-                    *std::get<std::string*>(targets[item]) = std::get<std::string>(std::move(values[item]));
-                }
-            }
+        Conversion conversion = ConvertEntry(entry, descriptor);
+        if (conversion.converted) {
+            Assign(targets, conversion.values);
             return;
         }
-        WriteFailure(output, error);
+        WriteFailure(console.output, conversion.error);
     }
 }
 
