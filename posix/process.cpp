@@ -138,7 +138,7 @@ int RunProgram(char** argv) {
     if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
     if (!outcome.failure.empty()) {
         ReportFailure(argv, outcome.failure);
-        return outcome.status != 0 ? outcome.status : 1;
+        return outcome.status != kExitNormal ? outcome.status : kExitHostFailure;
     }
     if (outcome.signal != 0) return DieOfSignal(outcome.signal);
     return outcome.status;
