@@ -1,4 +1,4 @@
-// The program entry: everything happens in the POSIX host's run of the program.
-#include "posix/process.h"
+// The program entry: everything happens in the host's run of the program (the build links posix/ or windows/).
+#include "runtime/host.h"
 
-int main(int, char** argv) { return chill::posix::RunProgram(argv); }
+int main(int, char** argv) { return chill::RunProgram(argv); }

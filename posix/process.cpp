@@ -1,6 +1,5 @@
-// POSIX host: the process around the program.
-#include "posix/process.h"
-
+// POSIX host: the process. Prepares the standard descriptors, decides which of them are the terminal, builds the
+// terminal, the key source and the output channels, runs the program and ends the process as it must end.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -14,6 +13,7 @@
 #include "posix/output_channel.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
+#include "runtime/host.h"
 #include "runtime/start_up.h"
 
 namespace chill::posix {
@@ -100,8 +100,12 @@ void ReportFailure(char** argv, const std::string& failure) {
 }
 
 }  // namespace
+}  // namespace chill::posix
+
+namespace chill {
 
 int RunProgram(char** argv) {
+    using namespace posix;
     OpenMissingStandardDescriptors();
     const bool inputIsConsole = IsTerminal(0);
     const bool outputIsConsole = IsTerminal(1);
@@ -144,4 +148,4 @@ int RunProgram(char** argv) {
     return outcome.status;
 }
 
-}  // namespace chill::posix
+}  // namespace chill

@@ -1,5 +1,6 @@
 // What start-up and the ends of the program need from the host: the standard streams, the keys, the display and
-// the environment. The POSIX layer implements it for a real process; tests implement it with scripts.
+// the environment. The POSIX and the Windows hosts implement it for a real process; tests implement it with
+// scripts.
 #pragma once
 
 #include <span>
@@ -38,5 +39,9 @@ public:
     // cursor at the screen's cursor. Safe to call when TakeOverConsole did not run or failed half-way.
     virtual void PutBackConsole(TextScreen& screen) = 0;
 };
+
+// The program's entry in the host that the build chose (posix/ or windows/): runs the program on the real
+// process and returns the exit status (or, where the host must, does not return).
+int RunProgram(char** argv);
 
 }  // namespace chill
