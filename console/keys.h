@@ -54,6 +54,14 @@ constexpr bool IsEntryCharacter(KeyCode code) {
     }
 }
 
+// The key that a byte of redirected standard input stands for: the byte 0 is entered as the character 254, the
+// byte 254 only sounds the bell, and every other byte is the key of its own code.
+constexpr KeyCode KeyOfRedirectedByte(unsigned char byte) {
+    if (byte == 0) return 254;
+    if (byte == 254) return kKeyBell;
+    return byte;
+}
+
 // How the cursor is shown while a key is awaited.
 enum class CursorShape { Hidden, Underline, HalfBlock };
 

@@ -12,9 +12,6 @@
 namespace chill::posix {
 namespace {
 
-constexpr std::uint8_t kByteEnteredAs254 = 0;
-constexpr std::uint8_t kByteThatRings = 254;
-
 [[noreturn]] void TerminalWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal went away"}; }
 
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error).
@@ -98,11 +95,7 @@ void TerminalKeys::DiscardTypeAhead() {
 StreamKeys::StreamKeys(int fd, Terminal& terminal, OutputChannel& standardOutput)
     : fd_(fd), terminal_(terminal), standardOutput_(standardOutput) {}
 
-KeyCode StreamKeys::KeyOfByte(std::uint8_t byte) {
-    if (byte == kByteEnteredAs254) return 254;
-    if (byte == kByteThatRings) return kKeyBell;
-    return byte;
-}
+KeyCode StreamKeys::KeyOfByte(std::uint8_t byte) { return KeyOfRedirectedByte(byte); }
 
 bool StreamKeys::Fill(bool wait, CursorShape shape) {
     while (!ended_ && position_ == length_) {
