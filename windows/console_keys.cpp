@@ -1,0 +1,145 @@
+// Windows host: reading keys from the console input buffer and from redirected standard input.
+#include "windows/console_keys.h"
+
+#include <csignal>
+
+#include "errors/errors.h"
+#include "windows/control_events.h"
+#include "windows/key_events.h"
+
+namespace chill::windows {
+namespace {
+
+// The input modes that the program turns off: line editing, echo, Ctrl-C processing, and the mouse, window and
+// escape-sequence input it has no use for.
+constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                            ENABLE_WINDOW_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+
+constexpr DWORD kEventsPerRead = 64;
+
+[[noreturn]] void ConsoleWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the console went away"}; }
+
+// Waits for the handle or a control event.
+void WaitForInputOrControl(HANDLE input) {
+    const HANDLE handles[2] = {input, ControlWake()};
+    WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+}
+
+}  // namespace
+
+void HandleControlEnd() {
+    if (EndRequested()) throw ProgramEnd{ProgramEnd::Kind::Signal, SIGTERM};
+}
+
+// --- The console input buffer ---------------------------------------------------------------------------------
+
+ConsoleKeys::ConsoleKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
+    : input_(input), display_(display), standardOutput_(standardOutput) {}
+
+void ConsoleKeys::TakeOver() {
+    DWORD mode = 0;
+    if (!modeFound_ && GetConsoleMode(input_, &mode) != 0) {
+        modeFound_ = mode;
+        SetConsoleMode(input_, mode & ~kModesOff);
+    }
+    InstallControlHandler();
+}
+
+void ConsoleKeys::PutBack() {
+    RemoveControlHandler();
+    if (modeFound_) SetConsoleMode(input_, *modeFound_);
+    modeFound_.reset();
+}
+
+bool ConsoleKeys::ReadAvailable() {
+    bool any = false;
+    for (;;) {
+        DWORD count = 0;
+        if (GetNumberOfConsoleInputEvents(input_, &count) == 0) ConsoleWentAway();
+        if (count == 0) return any;
+        INPUT_RECORD events[kEventsPerRead];
+        DWORD read = 0;
+        if (ReadConsoleInputW(input_, events, kEventsPerRead, &read) == 0) ConsoleWentAway();
+        for (DWORD i = 0; i < read; ++i) {
+            if (events[i].EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& event = events[i].Event.KeyEvent;
+            const std::optional<KeyCode> key = KeyOfEvent(event);
+            if (!key) continue;
+            for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys_.push_back(*key);
+            any = true;
+        }
+    }
+}
+
+bool ConsoleKeys::KeyWaiting() {
+    if (next_ < keys_.size() || BreakPending()) return true;
+    ReadAvailable();
+    return next_ < keys_.size() || BreakPending();
+}
+
+KeyCode ConsoleKeys::ReadKey(CursorShape shape) {
+    for (;;) {
+        HandleControlEnd();
+        if (next_ < keys_.size()) {
+            const KeyCode key = keys_[next_++];
+            if (next_ == keys_.size()) {
+                keys_.clear();
+                next_ = 0;
+            }
+            return key;
+        }
+        if (ReadAvailable()) continue;
+        // A break from the control handler comes after the keys that were typed before it.
+        if (TakeBreak()) return kKeyBreak;
+        standardOutput_.Flush();
+        display_.Present(shape);
+        WaitForInputOrControl(input_);
+    }
+}
+
+void ConsoleKeys::DiscardTypeAhead() {
+    FlushConsoleInputBuffer(input_);
+    keys_.clear();
+    next_ = 0;
+    DiscardBreaks();
+}
+
+// --- Redirected standard input --------------------------------------------------------------------------------
+
+StreamKeys::StreamKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
+    : input_(input), pipe_(GetFileType(input) == FILE_TYPE_PIPE), display_(display), standardOutput_(standardOutput) {}
+
+bool StreamKeys::Fill(bool wait, CursorShape shape) {
+    while (!ended_ && position_ == length_) {
+        if (pipe_) {
+            DWORD available = 0;
+            const bool open = PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0;
+            if (open && available == 0) {
+                if (!wait) return false;
+                HandleControlEnd();
+                standardOutput_.Flush();
+                display_.Present(shape);
+            }
+        }
+        DWORD count = 0;
+        const bool read = ReadFile(input_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &count, nullptr) != 0;
+        HandleControlEnd();  // a close interrupts a read that blocks
+        if (read && count > 0) {
+            position_ = 0;
+            length_ = count;
+        } else {
+            ended_ = true;  // the end of the input (a closed pipe, the null device), or an input that cannot be read
+        }
+    }
+    return position_ < length_;
+}
+
+bool StreamKeys::KeyWaiting() { return position_ < length_ || Fill(false); }
+
+KeyCode StreamKeys::ReadKey(CursorShape shape) {
+    HandleControlEnd();
+    if (position_ == length_ && !Fill(true, shape)) return kKeyEndOfInput;
+    return KeyOfRedirectedByte(buffer_[position_++]);
+}
+
+}  // namespace chill::windows

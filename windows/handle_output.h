@@ -1,0 +1,38 @@
+// Windows host: a buffered byte stream on one handle (standard output). Bytes leave unchanged, in as few writes
+// as possible; a write that fails ends the program (once) through a host failure, and later writes are dropped.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+
+namespace chill::windows {
+
+class HandleOutput : public ByteSink {
+public:
+    explicit HandleOutput(HANDLE handle) : handle_(handle) {}
+
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+
+    // Appends to the buffer; writes it out when it grows large.
+    void Write(std::string_view bytes) override;
+    // Writes the buffer out; a failure raises the host failure the first time.
+    void Flush();
+    // Writes the buffer out and keeps quiet about a failure (the ends of the program).
+    void FlushQuietly();
+
+private:
+    bool WriteAll();
+
+    HANDLE handle_;
+    std::string buffer_;
+    bool failed_ = false;
+    bool reported_ = false;
+    std::string failure_;
+};
+
+}  // namespace chill::windows

@@ -1,0 +1,160 @@
+// Windows host: the process around the program. Decides which standard handles are the console, builds the
+// display, the key source and standard output, runs the program and ends the process as it must end.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/host.h"
+#include "runtime/start_up.h"
+#include "windows/console_display.h"
+#include "windows/console_keys.h"
+#include "windows/control_events.h"
+#include "windows/handle_output.h"
+
+extern char** environ;
+
+namespace chill::windows {
+namespace {
+
+constexpr DWORD kPauseMs = 150;
+// The status with which the system ends a process when its console is closed.
+constexpr int kClosedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
+
+// A handle is the console when the console's mode can be read from it.
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The console's screen, opened for the display when standard output is elsewhere.
+HANDLE OpenConsoleOutput() {
+    const HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+class WindowsHost : public Host {
+public:
+    WindowsHost(bool inputIsConsole, bool outputIsConsole, HandleOutput& standardOutput, KeySource& keys,
+                ConsoleKeys* consoleKeys, ConsoleDisplay& display)
+        : inputIsConsole_(inputIsConsole),
+          outputIsConsole_(outputIsConsole),
+          standardOutput_(standardOutput),
+          keys_(keys),
+          consoleKeys_(consoleKeys),
+          display_(display) {
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment_.emplace_back(*entry);
+    }
+
+    bool StandardInputIsConsole() override { return inputIsConsole_; }
+    bool StandardOutputIsConsole() override { return outputIsConsole_; }
+    std::span<const std::string_view> Environment() override { return environment_; }
+    ByteSink& StandardOutput() override { return standardOutput_; }
+    KeySource& Keys() override { return keys_; }
+
+    void TakeOverConsole(TextScreen& screen) override {
+        if (consoleKeys_ != nullptr) consoleKeys_->TakeOver();
+        if (display_.exists()) {
+            display_.TakeOver();
+        } else {
+            screen.StartScreen(1, 1);
+        }
+    }
+
+    void Pause(TextScreen&) override {
+        standardOutput_.Flush();
+        display_.Present(CursorShape::Hidden);
+        if (ControlWake() != nullptr) {
+            WaitForSingleObject(ControlWake(), kPauseMs);
+        } else {
+            Sleep(kPauseMs);
+        }
+        HandleControlEnd();
+    }
+
+    void PutBackConsole(TextScreen&) override {
+        standardOutput_.FlushQuietly();
+        display_.PutBack();
+        if (consoleKeys_ != nullptr) consoleKeys_->PutBack();
+    }
+
+private:
+    bool inputIsConsole_;
+    bool outputIsConsole_;
+    HandleOutput& standardOutput_;
+    KeySource& keys_;
+    ConsoleKeys* consoleKeys_;
+    ConsoleDisplay& display_;
+    std::vector<std::string_view> environment_;
+};
+
+void ReportFailure(char** argv, const std::string& failure) {
+    std::string line = argv != nullptr && argv[0] != nullptr ? argv[0] : "chill";
+    line += ": ";
+    line += failure;
+    line += '\n';
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace
+}  // namespace chill::windows
+
+namespace chill {
+
+int RunProgram(char** argv) {
+    using namespace windows;
+    // The host reads and writes the handles themselves; the C run-time's streams are made binary all the same,
+    // so that nothing written through them turns a line feed into a carriage return and a line feed.
+    for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool inputIsConsole = IsConsole(input);
+    const bool outputIsConsole = IsConsole(output);
+
+    HANDLE separateDisplay = nullptr;
+    HANDLE displayHandle = nullptr;
+    if (outputIsConsole) {
+        displayHandle = output;
+    } else if (inputIsConsole) {
+        separateDisplay = OpenConsoleOutput();
+        displayHandle = separateDisplay;
+    }
+
+    HandleOutput standardOutput(output);
+    TextScreen screen;
+    ProcessOutcome outcome;
+    {
+        ConsoleDisplay display(displayHandle, screen);
+        std::unique_ptr<ConsoleKeys> consoleKeys;
+        std::unique_ptr<KeySource> streamKeys;
+        if (inputIsConsole) {
+            consoleKeys = std::make_unique<ConsoleKeys>(input, display, standardOutput);
+        } else {
+            streamKeys = std::make_unique<StreamKeys>(input, display, standardOutput);
+        }
+        KeySource& keys = consoleKeys ? static_cast<KeySource&>(*consoleKeys) : *streamKeys;
+        WindowsHost host(inputIsConsole, outputIsConsole, standardOutput, keys, consoleKeys.get(), display);
+        outcome = StartUp(host, screen);
+    }
+    if (separateDisplay != nullptr) CloseHandle(separateDisplay);
+
+    if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
+    if (!outcome.failure.empty()) {
+        ReportFailure(argv, outcome.failure);
+        return outcome.status != 0 ? outcome.status : 1;
+    }
+    if (outcome.signal != 0) {
+        EndDone();
+        return kClosedStatus;
+    }
+    return outcome.status;
+}
+
+}  // namespace chill
