@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "console/byte_sink.h"
 
 namespace chill::windows {
 
