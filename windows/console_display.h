@@ -42,8 +42,8 @@ private:
     TextScreen& screen_;
     bool takenOver_ = false;
     std::optional<CONSOLE_CURSOR_INFO> cursorFound_;
-    COORD origin_{0, 0};                  // the console cell of row 1, column 1
-    int rows_ = TextScreen::height;       // how much of the model the console shows
+    COORD origin_{0, 0};             // the console cell of row 1, column 1
+    int rows_ = TextScreen::height;  // how much of the model the console shows
     int columns_ = TextScreen::width;
     std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shown_{};
     std::optional<COORD> cursorAt_;

@@ -109,17 +109,22 @@ void ConsoleKeys::DiscardTypeAhead() {
 StreamKeys::StreamKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
     : input_(input), pipe_(GetFileType(input) == FILE_TYPE_PIPE), display_(display), standardOutput_(standardOutput) {}
 
+// Whether a read would return at once: always for a file or a device, for a pipe when it holds bytes or has
+// been closed. A pipe that cannot be asked counts as empty.
+bool StreamKeys::ReadWouldReturn() const {
+    if (!pipe_) return true;
+    DWORD available = 0;
+    if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0) return available > 0;
+    return GetLastError() == ERROR_BROKEN_PIPE;
+}
+
 bool StreamKeys::Fill(bool wait, CursorShape shape) {
     while (!ended_ && position_ == length_) {
-        if (pipe_) {
-            DWORD available = 0;
-            const bool open = PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0;
-            if (open && available == 0) {
-                if (!wait) return false;
-                HandleControlEnd();
-                standardOutput_.Flush();
-                display_.Present(shape);
-            }
+        if (!ReadWouldReturn()) {
+            if (!wait) return false;
+            HandleControlEnd();
+            standardOutput_.Flush();
+            display_.Present(shape);
         }
         DWORD count = 0;
         const bool read = ReadFile(input_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &count, nullptr) != 0;

@@ -57,6 +57,7 @@ private:
     // Refills the buffer; with `wait`, blocks (showing the display with the cursor in `shape`) until bytes or the
     // end arrive.
     bool Fill(bool wait, CursorShape shape = CursorShape::Hidden);
+    bool ReadWouldReturn() const;
 
     HANDLE input_;
     bool pipe_;

@@ -12,8 +12,8 @@ constexpr DWORD kEndWaitMs = 4000;
 std::atomic<int> breaks{0};
 std::atomic<bool> endRequested{false};
 std::atomic<bool> installed{false};
-HANDLE wake = nullptr;      // set at every event
-HANDLE endDone = nullptr;   // set when the console is put back
+HANDLE wake = nullptr;     // set at every event
+HANDLE endDone = nullptr;  // set when the console is put back
 HANDLE mainThread = nullptr;
 
 BOOL WINAPI OnControlEvent(DWORD type) {
