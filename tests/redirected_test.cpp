@@ -24,7 +24,9 @@
 namespace chill {
 namespace {
 
-const std::string kProgram = CHILL_BINARY;
+// The program this build made, or the one that CHILL_PROGRAM names (tools/windows-tests runs these tests
+// against the Windows program that way).
+const std::string kProgram = std::getenv("CHILL_PROGRAM") != nullptr ? std::getenv("CHILL_PROGRAM") : CHILL_BINARY;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Running the program.
