@@ -26,18 +26,23 @@ protected:
         if (command == nullptr || *command == '\0') GTEST_SKIP() << "CHILL_WINDOWS_PROGRAM is not set";
         program_ = command;
     }
-    // A session that shows the velocity prompt, with the keyboard taken over: Wine's console switches the
-    // terminal's modes when it starts reading keys and drops what was typed before, so the first key waits for
-    // the terminal's modes to change.
+    // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
+    // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe entry (Esc, then 1) is
+    // typed until it shows, then erased. Keys are never lost out of order, so the entry is empty afterwards.
     std::unique_ptr<TmuxSession> Start() const {
         auto tmux = std::make_unique<TmuxSession>(program_);
         EXPECT_TRUE(tmux->WaitForText("wind velocity?", kStartDeadline)) << tmux->Dump();
-        const std::string paneTty = tmux->Tmux("display-message -p '#{pane_tty}'");
-        const std::string tty = paneTty.substr(0, paneTty.find('\n'));
-        EXPECT_TRUE(tmux->WaitFor([&] {
-            const std::string before = tmux->Read("pre");
-            return !before.empty() && testing::RunCommand("stty -g < " + tty) != before;
-        })) << "the terminal's modes did not change";
+        const std::string probe = std::string(kVelocityPrompt) + " 1";
+        const bool shown = tmux->WaitFor(
+            [&] {
+                tmux->Keys("Escape");
+                tmux->Literal("1");
+                return tmux->WaitFor([&] { return tmux->Row(10) == probe; }, std::chrono::seconds(1));
+            },
+            kStartDeadline);
+        EXPECT_TRUE(shown) << "no key reached the program" << tmux->Dump();
+        tmux->Keys("Escape");
+        EXPECT_TRUE(tmux->WaitForRow(10, kVelocityPrompt)) << tmux->Dump();
         return tmux;
     }
 
