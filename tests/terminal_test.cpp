@@ -17,13 +17,13 @@ constexpr const char* kRunAgain = "                         (R)un again, or (E)x
 TEST(Terminal, WholePassWithColoursAndCursor) {
     TmuxSession tmux(kProgram);
     ASSERT_TRUE(tmux.WaitForText("wind velocity?")) << tmux.Dump();
-    EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 47));
+    EXPECT_TRUE(tmux.WaitForCursor(10, 47)) << tmux.Dump();
     tmux.Keys("15 Enter");
     ASSERT_TRUE(tmux.WaitForText("Farenheit?")) << tmux.Dump();
     tmux.Keys("20 Enter");
     ASSERT_TRUE(tmux.WaitForText("(E)xit?")) << tmux.Dump();
-    EXPECT_EQ(tmux.Row(20), "            The windchill temperature is -4  degrees Farenheit.");
-    EXPECT_EQ(tmux.Cursor(), std::make_pair(24, 50));
+    EXPECT_TRUE(tmux.WaitForRow(20, "            The windchill temperature is -4  degrees Farenheit.")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForCursor(24, 50)) << tmux.Dump();
     // Yellow banner, light cyan title, bright white prompts, light green result: SGR 93, 96, 97, 92.
     EXPECT_NE(tmux.Row(3, true).find("\x1b[93m"), std::string::npos) << tmux.Row(3, true);
     EXPECT_NE(tmux.Row(6, true).find("\x1b[96m"), std::string::npos) << tmux.Row(6, true);
@@ -34,9 +34,9 @@ TEST(Terminal, WholePassWithColoursAndCursor) {
     EXPECT_EQ(tmux.ExitStatus(), 0) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
     // One row up after the answer's line end; the cursor on the blank row 24 for the shell.
-    EXPECT_EQ(tmux.Row(23), std::string(kRunAgain) + "x");
-    EXPECT_EQ(tmux.Row(19), "            The windchill temperature is -4  degrees Farenheit.");
-    EXPECT_EQ(tmux.Cursor(), std::make_pair(24, 1));
+    EXPECT_TRUE(tmux.WaitForRow(23, std::string(kRunAgain) + "x")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(19, "            The windchill temperature is -4  degrees Farenheit.")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForCursor(24, 1)) << tmux.Dump();
 }
 
 TEST(Terminal, BreakAtTheRunAgainPromptShowsTheExitPrompt) {
@@ -50,7 +50,7 @@ TEST(Terminal, BreakAtTheRunAgainPromptShowsTheExitPrompt) {
     EXPECT_EQ(tmux.Row(25), "Hit any key to return to system");
     EXPECT_EQ(tmux.PressUntilExit("C-c"), 0) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
-    EXPECT_EQ(tmux.Row(24), "Hit any key to return to system");
+    EXPECT_TRUE(tmux.WaitForRow(24, "Hit any key to return to system")) << tmux.Dump();
 }
 
 TEST(Terminal, ErrorReportThenAnyKey) {
@@ -65,7 +65,7 @@ TEST(Terminal, ErrorReportThenAnyKey) {
     EXPECT_EQ(tmux.Row(21), "Hit any key to return to system");
     EXPECT_EQ(tmux.PressUntilExit("Left"), 0) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
-    EXPECT_EQ(tmux.Cursor(), std::make_pair(22, 1));
+    EXPECT_TRUE(tmux.WaitForCursor(22, 1)) << tmux.Dump();
 }
 
 TEST(Terminal, SignalsFromAnotherProcessRestoreThenKill) {
@@ -94,7 +94,7 @@ TEST(Terminal, EditingKeysAndCodePageGlyphs) {
     ASSERT_TRUE(tmux.WaitForText("velocity? \u2588\u2302x")) << tmux.Dump();
     tmux.Keys("Escape");
     ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
-    EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 47));
+    EXPECT_TRUE(tmux.WaitForCursor(10, 47)) << tmux.Dump();
     tmux.Keys("C-c");
     ASSERT_TRUE(tmux.WaitForText("Hit any key")) << tmux.Dump();
     EXPECT_EQ(tmux.PressUntilExit("Enter"), 0);
@@ -128,8 +128,7 @@ TEST(Terminal, EditingKeysAsTheTerminalSendsThem) {
         SCOPED_TRACE(c.keys);
         tmux.Keys(c.keys);
         EXPECT_TRUE(tmux.WaitForRow(10, prompt + c.entry)) << tmux.Dump();
-        EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Cursor() == std::make_pair(10, c.column); }))
-            << tmux.Cursor().second;
+        EXPECT_TRUE(tmux.WaitForCursor(10, c.column)) << tmux.Cursor().second;
         // Esc is known only when nothing follows it for a moment: wait until it has erased the entry.
         tmux.Keys("Escape");
         ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
@@ -153,8 +152,8 @@ TEST(Terminal, KeyLabelsStayOnRow25WhileTheWindowScrolls) {
     tmux.Keys("x Enter");
     ASSERT_EQ(tmux.ExitStatus(), 0);
     // The last line end scrolled rows 1 to 24 only; the end blanked the label row.
-    EXPECT_EQ(tmux.Row(23), std::string(kRunAgain) + "x");
-    EXPECT_EQ(tmux.Row(25), "");
+    EXPECT_TRUE(tmux.WaitForRow(23, std::string(kRunAgain) + "x")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(25, "")) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
 }
 
@@ -163,8 +162,8 @@ TEST(Terminal, ShellOutputWrapsNormallyAfterTheEnd) {
     ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
     tmux.Keys("0 Enter 0 Enter x Enter");
     ASSERT_EQ(tmux.ExitStatus(), 0) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(25, "0000000000|")) << tmux.Dump();
     EXPECT_EQ(tmux.Row(24), std::string(80, '0')) << tmux.Dump();
-    EXPECT_EQ(tmux.Row(25), "0000000000|") << tmux.Dump();
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
         // records the end); a caught signal is back to its default in the program it starts.
         const std::string wrapper = "trap : INT; stty -g > " + d + "/pre; " + command + "; echo $? > " + d +
                                     "/rc.tmp; mv " + d + "/rc.tmp " + d + "/rc; stty -g > " + d +
-                                    "/post; exec sleep 600";
+                                    "/post.tmp; mv " + d + "/post.tmp " + d + "/post; exec sleep 600";
         Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " -e TERM=xterm-256color " + Quoted("sh -c " + Quoted(wrapper)));
         Tmux("set-option -g escape-time 0");
@@ -96,9 +96,9 @@ public:
         return std::atoi(child.c_str());
     }
 
-    // Polls until the predicate holds or the deadline passes.
-    bool WaitFor(const std::function<bool()>& done,
-                 std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    // Polls until the predicate holds or the deadline passes. The deadline is for a loaded machine and a sanitizer
+    // build: a wait that succeeds returns as soon as it does.
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) const {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
@@ -106,35 +106,46 @@ public:
         }
         return done();
     }
-    bool WaitForText(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    bool WaitForText(const std::string& text, std::chrono::milliseconds deadline = kDeadline) const {
         return WaitFor([&] { return Tmux("capture-pane -p").find(text) != std::string::npos; }, deadline);
     }
     bool WaitForRow(int row, const std::string& text) const {
         return WaitFor([&] { return Row(row) == text; });
     }
+    bool WaitForCursor(int row, int column) const {
+        return WaitFor([&] { return Cursor() == std::make_pair(row, column); });
+    }
 
-    // The exit status the wrapper recorded, after waiting for the end; -1 when the program did not end.
-    int ExitStatus(std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    // The exit status the wrapper recorded, after waiting for the end; -1 when the program did not end. The
+    // wrapper renames each file into place once it is written, so a file that exists is whole. What the program
+    // wrote last may still be on its way into tmux: read the screen after the end with the waits above.
+    int ExitStatus(std::chrono::milliseconds deadline = kDeadline) const {
         if (!WaitFor([&] { return std::filesystem::exists(dir_ / "post"); }, deadline)) return -1;
         std::ifstream in(dir_ / "rc");
         int status = -1;
         in >> status;
         return status;
     }
-    // Presses a key at the exit prompt until the program has taken one (keys typed during the prompt's pause are
-    // discarded, so the first may not count), then waits for the end; returns the exit status, or -1. A key counts
-    // as taken once the cursor has left the end of the prompt; no key is pressed after that, so none reaches the
-    // shell that runs next.
-    int PressUntilExit(const std::string& key, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    // Presses a key at the exit prompt once the program waits for it, then waits for the end; returns the exit
+    // status, or -1. Keys typed during the prompt's pause are discarded, so the key is pressed only once the
+    // program is blocked waiting for a key with no timeout (seen in /proc where the kernel shows it). Where that
+    // cannot be seen, the key is pressed again only after a long quiet spell in which the program did not take
+    // it, so that a second key does not reach the shell that runs next.
+    int PressUntilExit(const std::string& key, std::chrono::milliseconds deadline = kDeadline) const {
         const auto waiting = Cursor();
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        bool taken = false;
-        while (!taken && std::chrono::steady_clock::now() < end) {
+        const auto taken = [&] { return std::filesystem::exists(dir_ / "post") || Cursor() != waiting; };
+        const int pid = ProgramPid();
+        if (pid > 0 && WaitFor([&] { return WaitsForKey(pid) != KeyWait::Pausing; }) &&
+            WaitsForKey(pid) == KeyWait::Waiting) {
             Keys(key);
-            taken = WaitFor([&] { return std::filesystem::exists(dir_ / "post") || Cursor() != waiting; },
-                            std::chrono::milliseconds(400));
+            return WaitFor(taken, deadline) ? ExitStatus(deadline) : -1;
         }
-        return taken ? ExitStatus(deadline) : -1;
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < end) {
+            Keys(key);
+            if (WaitFor(taken, std::chrono::seconds(3))) return ExitStatus(deadline);
+        }
+        return -1;
     }
     bool ModesRestored() const { return Read("pre") == Read("post") && !Read("pre").empty(); }
     std::string Read(const std::string& name) const {
@@ -147,6 +158,30 @@ public:
     std::string Dump() const { return "\n" + Tmux("capture-pane -p -e"); }
 
 private:
+    static constexpr std::chrono::milliseconds kDeadline = std::chrono::seconds(30);
+
+    enum class KeyWait { Waiting, Pausing, Unknown };
+    // Whether the program is blocked in poll with no timeout (waiting for a key) or in another call (such as the
+    // timed poll of the exit prompt's pause), from the system call the kernel shows for it; Unknown where it
+    // shows none (another architecture, or no access to the process).
+    static KeyWait WaitsForKey(int pid) {
+#if defined(__x86_64__)
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        std::string number;
+        std::string descriptors;
+        std::string count;
+        std::string timeout;
+        if (!(in >> number)) return KeyWait::Unknown;  // no access, or the process is gone
+        if (number == "running") return KeyWait::Pausing;
+        in >> descriptors >> count >> timeout;
+        const std::string kPoll = "7";
+        return number == kPoll && count == "0x2" && timeout == "0xffffffff" ? KeyWait::Waiting : KeyWait::Pausing;
+#else
+        (void)pid;
+        return KeyWait::Unknown;
+#endif
+    }
+
     std::string socket_;
     std::filesystem::path dir_;
 };
