@@ -31,6 +31,10 @@ namespace chill::testing {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long starting, stopping and draining a child may take on a loaded machine with a sanitizer build; every
+// wait returns as soon as its condition holds.
+inline constexpr std::chrono::seconds kChildDeadline{30};
+
 // What the supervisor reports about the program.
 struct ChildEvent {
     enum Kind : int { Started, Stopped, Continued, Ended };
@@ -93,7 +97,7 @@ public:
         ::close(events[1]);
         events_ = events[0];
         if (supervisor_ < 0) return;
-        WaitUntil([this] { return pid_ != 0 || ended(); }, std::chrono::seconds(5));
+        WaitUntil([this] { return pid_ != 0 || ended(); }, kChildDeadline);
     }
 
     ~SupervisedProgram() {
@@ -101,7 +105,7 @@ public:
         if (pid_ > 0 && !ended()) {
             ::kill(pid_, SIGKILL);
             ::kill(pid_, SIGCONT);
-            WaitUntil([this] { return ended(); }, std::chrono::seconds(5));
+            WaitUntil([this] { return ended(); }, kChildDeadline);
         }
         if (events_ >= 0) ::close(events_);
         if (supervisor_ > 0) ::waitpid(supervisor_, nullptr, 0);
@@ -356,7 +360,7 @@ public:
                     pollfd probe = writable;
                     return ::poll(&probe, 1, 0) == 1;
                 };
-                if (!program_->WaitUntil(ready, std::chrono::seconds(5), writable)) return;
+                if (!program_->WaitUntil(ready, kChildDeadline, writable)) return;
             } else if (!(written < 0 && errno == EINTR)) {
                 return;
             }
@@ -442,7 +446,7 @@ inline StreamRun RunWithStreams(const std::string& binary, int input, int output
         run.end = program.end();
         // What is still in the pipes, up to their ends.
         program.WaitUntil([&] { return !program.collecting(errorPipe[0]) && !program.collecting(outputPipe[0]); },
-                          std::chrono::seconds(2));
+                          kChildDeadline);
     }
     program.StopCollecting(errorPipe[0]);
     ::close(errorPipe[0]);

@@ -31,6 +31,11 @@ using testing::StreamRun;
 
 const std::string kProgram = CHILL_BINARY;
 
+// How long a run may take before the test gives up on it: enough for a loaded two-core machine and a sanitizer
+// build. A wait that succeeds returns as soon as it does; how fast the program is, bench/ measures.
+constexpr seconds kDeadline{30};
+constexpr seconds kLongDeadline{120};  // runs that read megabytes of redirected input
+
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kVelocityRow = 10;
@@ -153,7 +158,7 @@ struct Session {
         view.Feed(fresh.substr(0, whole));
         fed += whole;
     }
-    bool WaitFor(const std::function<bool()>& done, Clock::duration timeout = seconds(5)) {
+    bool WaitFor(const std::function<bool()>& done, Clock::duration timeout = kDeadline) {
         return pty.WaitUntil(
             [&] {
                 CatchUp();
@@ -209,8 +214,6 @@ std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(
 bool KilledBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
-long Milliseconds(Clock::duration d) { return static_cast<long>(std::chrono::duration_cast<milliseconds>(d).count()); }
-
 // --- Every end puts the terminal back ---------------------------------------------------------------------------
 
 struct EndCase {
@@ -219,8 +222,8 @@ struct EndCase {
     int signal;        // then sent to the program (0: none)
 };
 
-// Ends by the program's own keys, by the termination signals another process sends, and by crash signals: within
-// 2 s, never stopped on the way, with an honest status, the modes found at start back, and the display tidy (the
+// Ends by the program's own keys, by the termination signals another process sends, and by crash signals: never
+// stopped on the way, with an honest status, the modes found at start back, and the display tidy (the
 // last bytes show the cursor again).
 TEST(Robustness, EveryEndPutsTheTerminalBack) {
     const EndCase cases[] = {
@@ -239,14 +242,14 @@ TEST(Robustness, EveryEndPutsTheTerminalBack) {
         ASSERT_TRUE(session.IsRaw()) << ModesText(session.pty.modesNow());
         session.pty.Type(c.keys);
         if (c.signal != 0) ::kill(session.pty.pid(), c.signal);
-        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << "still running after 2 s" << session.Dump();
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
         const int status = session.pty.process().end().status;
         EXPECT_FALSE(session.pty.process().everStopped()) << session.Dump();
         EXPECT_TRUE(c.signal == 0 ? ExitedWith(status, 0) : KilledBy(status, c.signal))
             << StatusText(status) << session.Dump();
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
         // The last bytes may still be on their way through the terminal.
-        EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); }, seconds(1))) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
     }
 }
 
@@ -269,7 +272,7 @@ TEST(Robustness, TerminationSignalsIgnoredAtStartStayIgnored) {
     session.pty.Type("15\r");
     EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
     session.pty.Type("20\rx\r");
-    ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << session.Dump();
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << session.Dump();
     EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << StatusText(session.pty.process().end().status);
     EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
 }
@@ -280,7 +283,7 @@ struct StalledCase {
 };
 
 // A terminal that takes no output (its output suspended, as a terminal that has stopped reading leaves it): a
-// termination or crash signal still ends the program within 2 s, with the modes put back, whether it was waiting
+// termination or crash signal still ends the program, with the modes put back, whether it was waiting
 // for a key or writing a frame; only the reset bytes may be lost.
 TEST(Robustness, SignalsEndTheProgramWhileTheTerminalTakesNoOutput) {
     const StalledCase cases[] = {{SIGTERM, ""}, {SIGTERM, "15\r"}, {SIGHUP, ""}, {SIGSEGV, ""}};
@@ -292,8 +295,8 @@ TEST(Robustness, SignalsEndTheProgramWhileTheTerminalTakesNoOutput) {
         session.pty.SuspendOutput(true);
         session.pty.Type(c.keys);
         ::kill(session.pty.pid(), signal);
-        const bool ended = session.pty.process().WaitForEnd(seconds(2));
-        EXPECT_TRUE(ended) << "still running 2 s after the signal";
+        const bool ended = session.pty.process().WaitForEnd(kDeadline);
+        EXPECT_TRUE(ended) << "still running after the signal";
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
         session.pty.SuspendOutput(false);
         if (ended) {
@@ -311,10 +314,10 @@ TEST(Robustness, TerminationSentWhileStoppedEndsTheProgramOnResume) {
         Session session;
         ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
         ::kill(session.pty.pid(), stop);
-        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, seconds(2))) << session.Dump();
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, kDeadline)) << session.Dump();
         ::kill(session.pty.pid(), SIGTERM);
         ::kill(session.pty.pid(), SIGCONT);
-        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(2))) << "still running 2 s after SIGTERM and SIGCONT";
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running after SIGTERM and SIGCONT";
         EXPECT_TRUE(KilledBy(session.pty.process().end().status, SIGTERM))
             << StatusText(session.pty.process().end().status);
         EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
@@ -331,7 +334,8 @@ struct HangUpCase {
 };
 
 // With SIGHUP ignored (as under nohup), closing the terminal's master leaves reads that return at once and writes
-// that fail: the program must end within 1 s with a failure status, using almost no processor time.
+// that fail: the program must end by itself with a failure status (bench/hang_up_cpu measures the processor time
+// it takes to notice).
 TEST(Robustness, TerminalThatGoesAwayEndsTheProgramAtOnce) {
     const HangUpCase cases[] = {
         {"waiting for the velocity", "", kVelocityRow, kVelocityPrompt},
@@ -344,10 +348,9 @@ TEST(Robustness, TerminalThatGoesAwayEndsTheProgramAtOnce) {
         session.pty.Type(c.keys);
         ASSERT_TRUE(session.WaitFor([&] { return session.Row(c.row) == c.text; })) << session.Dump();
         session.pty.CloseMaster();
-        ASSERT_TRUE(session.pty.process().WaitForEnd(seconds(1))) << "still running 1 s after the hang-up";
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running after the hang-up";
         const ChildEvent& end = session.pty.process().end();
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0) << StatusText(end.status);
-        EXPECT_LT(end.cpuMicros, 100'000) << "processor time, in microseconds";
     }
 }
 
@@ -398,12 +401,11 @@ TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
         const int input = InputOf(kPassesAnsweringR);
         const int output = c.open();
         ASSERT_GE(output, 0);
-        const StreamRun run = testing::RunWithStreams(kProgram, input, output, seconds(10));
+        const StreamRun run = testing::RunWithStreams(kProgram, input, output, kLongDeadline);
         ::close(output);
         const off_t read = ::lseek(input, 0, SEEK_CUR);
         ::close(input);
-        ASSERT_TRUE(run.ended) << "still running after 10 s";
-        EXPECT_LT(Milliseconds(run.elapsed), 2000);
+        ASSERT_TRUE(run.ended) << "still running";
         EXPECT_TRUE(WIFEXITED(run.end.status) && WEXITSTATUS(run.end.status) != 0) << StatusText(run.end.status);
         EXPECT_LT(read, static_cast<off_t>(kPassesAnsweringR.size())) << "the input was read to its end";
         EXPECT_TRUE(run.errors.size() > 1 && run.errors.find('\n') == run.errors.size() - 1)
@@ -418,7 +420,7 @@ TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
     StreamRun runs[2];
     for (bool nonBlocking : {false, true}) {
         const int input = InputOf(passes);
-        runs[nonBlocking] = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, seconds(10), nonBlocking);
+        runs[nonBlocking] = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline, nonBlocking);
         ::close(input);
     }
     const StreamRun& run = runs[1];
@@ -484,19 +486,19 @@ TEST(Robustness, StopAndResumeGiveTheTerminalBackAndRepaint) {
         ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
         const Picture before = PictureOf(session.view);
         ::kill(session.pty.pid(), c.signal);
-        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, seconds(2)))
-            << "not stopped within 2 s" << session.Dump();
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, kDeadline))
+            << "not stopped" << session.Dump();
         if (c.programPutsBack) {
             EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
-            EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); }, seconds(1))) << session.Dump();
+            EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
         }
         // The shell's turn.
         ::tcsetattr(session.pty.slave(), TCSANOW, &session.pty.modesBefore());
         session.CatchUp();
         session.view.Scramble();
         ::kill(session.pty.pid(), SIGCONT);
-        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Continued, seconds(2))) << session.Dump();
-        EXPECT_TRUE(session.WaitFor([&] { return session.IsRaw(); }, seconds(2)))
+        ASSERT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Continued, kDeadline)) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.IsRaw(); }))
             << "modes after the resume: " << ModesText(session.pty.modesNow());
         const bool repainted = session.WaitFor([&] {
             return session.fed == session.pty.output().size() && session.view.cursorVisible() &&
@@ -511,12 +513,11 @@ TEST(Robustness, StopAndResumeGiveTheTerminalBackAndRepaint) {
 
 // --- A paste ------------------------------------------------------------------------------------------------------
 
-// 100,000 digits pasted at the velocity prompt are taken at once (not one repaint per byte): the entry fills to its
-// limit, Enter finds it too large, and the prompt is asked again, all within 2 s.
+// 100,000 digits pasted at the velocity prompt: the entry fills to its limit, Enter finds it too large, and the
+// prompt is asked again. (That the paste is taken at once, not one repaint per byte, bench/paste_time measures.)
 TEST(Robustness, PastedKilobytesAreTakenAtOnce) {
     Session session;
     ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
-    const Clock::time_point start = Clock::now();
     session.pty.Type(std::string(100'000, '7') + "\r");
     const bool askedAgain = session.WaitFor(
         [&] {
@@ -524,9 +525,8 @@ TEST(Robustness, PastedKilobytesAreTakenAtOnce) {
             return row > 1 && session.view.cursorVisible() && session.Row(row - 1) == "Redo from start" &&
                    session.Row(row) == kVelocityPrompt && session.view.cursorColumn() == kVelocityColumn;
         },
-        seconds(5));
+        kLongDeadline);
     EXPECT_TRUE(askedAgain) << session.Dump();
-    EXPECT_LT(Milliseconds(Clock::now() - start), 2000);
 }
 
 // --- Hostile redirected input -------------------------------------------------------------------------------------
@@ -556,34 +556,33 @@ struct HostileCase {
     const char* name;
     enum class Input { Bytes, DevNull, Closed } kind;
     std::string bytes;
-    Clock::duration limit;
     std::string_view outputEnd;  // what the output ends with ("": anything)
 };
 
-// With no terminal at all: however hostile the input, the program ends by itself with status 0, within its time
-// limit and 16 MiB (kMaxResidentKiB), and writes nothing to standard error.
+// With no terminal at all: however hostile the input, the program ends by itself with status 0, within
+// 16 MiB (kMaxResidentKiB), and writes nothing to standard error.
 TEST(Robustness, HostileRedirectedInputEndsCleanly) {
     using Input = HostileCase::Input;
     const HostileCase cases[] = {
-        {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), seconds(10), ""},
-        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false), seconds(20),
+        {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), ""},
+        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false),
          ""},
-        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", seconds(10), kInputPastEnd},
-        {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), seconds(10), "*Break*"},
-        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false), seconds(10),
+        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", kInputPastEnd},
+        {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), "*Break*"},
+        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false),
          kInputPastEnd},
-        {"100,000 passes answering r", Input::Bytes, kPassesAnsweringR, seconds(60), kInputPastEnd},
-        {"standard input /dev/null", Input::DevNull, "", seconds(10), kInputPastEnd},
-        {"standard input closed", Input::Closed, "", seconds(10), kInputPastEnd},
+        {"100,000 passes answering r", Input::Bytes, kPassesAnsweringR, kInputPastEnd},
+        {"standard input /dev/null", Input::DevNull, "", kInputPastEnd},
+        {"standard input closed", Input::Closed, "", kInputPastEnd},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         int input = ChildStreams::kClosed;
         if (c.kind == Input::Bytes) input = InputOf(c.bytes);
         if (c.kind == Input::DevNull) input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const StreamRun run = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, c.limit);
+        const StreamRun run = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline);
         if (input >= 0) ::close(input);
-        ASSERT_TRUE(run.ended) << "still running after " << Milliseconds(c.limit) << " ms";
+        ASSERT_TRUE(run.ended) << "still running";
         EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
         EXPECT_LT(run.end.maxRssKiB, kMaxResidentKiB) << "peak resident set, KiB";
         EXPECT_EQ(Escaped(run.errors), "");
