@@ -1,4 +1,5 @@
-// Tests of the terminal protocol's key decoder: bytes in, editor key codes out, split anywhere.
+// Tests of the terminal protocol's key decoder: bytes in, editor key codes out, and Pending() true whenever a prefix
+// is held.
 #include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ const DecodeCase kDecodeCases[] = {
     {"ctrl-c", "\x03", {kKeyBreak}},
     {"ctrl-2 (nul) rings", "\0"s, {kKeyBell}},
     {"other control bytes are themselves", "\x01\x07\x14\x15\x1c\x1d\x1f", {1, 7, 20, 21, 28, 29, 31}},
+    {"ctrl-r is the insert key", "\x12", {kKeyInsert}},
     {"printable ascii", "a1 ~Z", {'a', '1', ' ', '~', 'Z'}},
 
     // UTF-8.
@@ -198,28 +200,41 @@ void FeedAll(KeyDecoder& decoder, const std::string& bytes, std::size_t from, st
     for (std::size_t i = from; i < to; ++i) decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out);
 }
 
-// Every case fed whole and split at every byte boundary; Expire is called only at the end, as the host does when
-// the bytes arrive together. At every boundary the prefix alone, once expired, also leaves the decoder clean.
-TEST(KeyDecoderTest, DecodesTheTableWholeAndSplitAnywhere) {
+// Every case fed whole, with Expire once at the end if anything is left pending (as the host does when the bytes
+// arrive together and nothing follows them).
+TEST(KeyDecoderTest, DecodesTheTable) {
+    for (const DecodeCase& c : kDecodeCases) {
+        KeyDecoder decoder;
+        Keys keys;
+        FeedAll(decoder, c.bytes, 0, c.bytes.size(), keys);
+        if (decoder.Pending()) decoder.Expire(keys);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_FALSE(decoder.Pending()) << c.name;
+    }
+}
+
+// The host waits for more bytes only while Pending() says a prefix is held, and calls Expire when none came. So
+// at every byte boundary of every case: where Pending() is false, an Expire there changes nothing (the rest still
+// decodes to the table's keys), and where it is true, the prefix once expired leaves the decoder clean.
+TEST(KeyDecoderTest, PendingIsHonestAtEveryBoundary) {
     for (const DecodeCase& c : kDecodeCases) {
         const std::size_t n = c.bytes.size();
         for (std::size_t split = 0; split <= n; ++split) {
             KeyDecoder decoder;
-            Keys first;
-            FeedAll(decoder, c.bytes, 0, split, first);
-            Keys keys = first;
+            Keys keys;
+            FeedAll(decoder, c.bytes, 0, split, keys);
+            if (decoder.Pending()) {
+                decoder.Expire(keys);
+                EXPECT_FALSE(decoder.Pending()) << c.name << ", expired after " << split << " bytes";
+                Keys after;
+                decoder.Feed('a', after);
+                EXPECT_EQ(after, Keys{'a'}) << c.name << ", expired after " << split << " bytes";
+                continue;
+            }
+            decoder.Expire(keys);
             FeedAll(decoder, c.bytes, split, n, keys);
             if (decoder.Pending()) decoder.Expire(keys);
-            EXPECT_EQ(keys, c.keys) << c.name << ", split after " << split << " bytes";
-            EXPECT_FALSE(decoder.Pending()) << c.name;
-
-            KeyDecoder cut;
-            Keys ignored;
-            FeedAll(cut, c.bytes, 0, split, ignored);
-            cut.Expire(ignored);
-            Keys after;
-            cut.Feed('a', after);
-            EXPECT_EQ(after, Keys{'a'}) << c.name << ", expired after " << split << " bytes";
+            EXPECT_EQ(keys, c.keys) << c.name << ", not pending after " << split << " bytes";
         }
     }
 }

@@ -97,7 +97,6 @@ TEST(LineEditor, EditingKeys) {
         {"overwrite inside", {"abcd", kKeyHome, "XY"}, "XYcd", 2},
         {"overwrite runs past the end", {"abc", kKeyLeft, kKeyLeft, "XYZ"}, "aXYZ", 4},
         {"insert inside", {"abcd", kKeyHome, kKeyInsert, "XY"}, "XYabcd", 2},
-        {"Ctrl-R inserts like Insert", {"abcd", kKeyHome, 18, "X"}, "Xabcd", 1},
         {"Insert twice overwrites again", {"abcd", kKeyHome, kKeyInsert, kKeyInsert, "X"}, "Xbcd", 1},
         {"insert in the middle", {"abcd", kKeyLeft, kKeyLeft, kKeyInsert, "XY"}, "abXYcd", 4},
         {"Backspace at index 0 deletes under the cursor", {"abc", kKeyHome, kKeyBackspace}, "bc", 0},
@@ -236,7 +235,7 @@ TEST(LineEditor, OverwriteKeysSwitchInsertModeOffEvenWithoutEffect) {
 
 TEST(LineEditor, CursorShapeAtEveryWait) {
     Session s;
-    s.keys.Type("a").Press(kKeyInsert).Type("b").Press(kKeyLeft).Press(18).Press(18).Press(kKeyEnter);
+    s.keys.Type("a").Press(kKeyInsert).Type("b").Press(kKeyLeft).Press(kKeyInsert).Press(kKeyInsert).Press(kKeyEnter);
     EXPECT_EQ(s.Read(), "ab");
     using enum CursorShape;
     const std::vector<CursorShape> expected = {Underline, Underline, HalfBlock, HalfBlock,

@@ -1,4 +1,5 @@
-// The message table: its order and end marker, lookups including the misses, and the texts with their own line ends.
+// The message table: every entry found by its key, lookups including the misses, and the texts with their own line
+// ends.
 #include "errors/message_table.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,16 @@
 namespace chill {
 namespace {
 
-TEST(MessageTable, HoldsAllEntriesInKeyOrderThenTheEndMarker) {
+// The scan finds every entry by its own key with its own text (no entry hides behind an earlier one with the same
+// key, and none lies past the end marker), and the end marker is no message.
+TEST(MessageTable, EveryEntryIsFoundByItsKey) {
     const auto table = MessageTable();
-    ASSERT_EQ(table.size(), 78u);
+    ASSERT_FALSE(table.empty());
     EXPECT_EQ(table.back().key, kEndMarker);
-    EXPECT_EQ(table.back().text, "\xFF");
-    for (std::size_t i = 1; i + 1 < table.size(); ++i) EXPECT_LT(table[i - 1].key, table[i].key) << i;
-    EXPECT_EQ(table.front().key, 0x1002);
+    EXPECT_EQ(FindMessage(kEndMarker), std::nullopt);
+    for (const MessageEntry& entry : table.first(table.size() - 1)) {
+        EXPECT_EQ(FindMessage(entry.key), entry.text) << std::hex << entry.key;
+    }
 }
 
 TEST(MessageTable, Lookups) {

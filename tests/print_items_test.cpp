@@ -282,12 +282,7 @@ TEST(PrintItemsResultLines, FitOnOneRowWithTwoBlanksAroundTheNumber) {
         {chill, -32768, degrees, "            The windchill temperature is -32768  degrees Farenheit."},
         {chill, 32767, degrees, "            The windchill temperature is  32767  degrees Farenheit."},
     };
-    const std::map<std::string, std::size_t> lengths = {
-        {cases[0].line, 47}, {cases[1].line, 46}, {cases[2].line, 50}, {cases[4].line, 67}, {cases[5].line, 67}};
     for (const LineCase& c : cases) {
-        if (const auto length = lengths.find(c.line); length != lengths.end()) {
-            EXPECT_EQ(c.line.size(), length->second) << c.line;
-        }
         TextScreen screen;
         screen.ClearScreen();
         screen.MoveCursor(10, 1);

@@ -420,7 +420,8 @@ TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
     StreamRun runs[2];
     for (bool nonBlocking : {false, true}) {
         const int input = InputOf(passes);
-        runs[nonBlocking] = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline, nonBlocking);
+        runs[nonBlocking] =
+            testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline, nonBlocking);
         ::close(input);
     }
     const StreamRun& run = runs[1];
@@ -565,12 +566,10 @@ TEST(Robustness, HostileRedirectedInputEndsCleanly) {
     using Input = HostileCase::Input;
     const HostileCase cases[] = {
         {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), ""},
-        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false),
-         ""},
+        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false), ""},
         {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", kInputPastEnd},
         {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), "*Break*"},
-        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false),
-         kInputPastEnd},
+        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false), kInputPastEnd},
         {"100,000 passes answering r", Input::Bytes, kPassesAnsweringR, kInputPastEnd},
         {"standard input /dev/null", Input::DevNull, "", kInputPastEnd},
         {"standard input closed", Input::Closed, "", kInputPastEnd},

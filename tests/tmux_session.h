@@ -52,8 +52,8 @@ public:
         // The wrapper catches SIGINT (a Ctrl-C pressed just after the program ended must not kill it before it
         // records the end); a caught signal is back to its default in the program it starts.
         const std::string wrapper = "trap : INT; stty -g > " + d + "/pre; " + command + "; echo $? > " + d +
-                                    "/rc.tmp; mv " + d + "/rc.tmp " + d + "/rc; stty -g > " + d +
-                                    "/post.tmp; mv " + d + "/post.tmp " + d + "/post; exec sleep 600";
+                                    "/rc.tmp; mv " + d + "/rc.tmp " + d + "/rc; stty -g > " + d + "/post.tmp; mv " + d +
+                                    "/post.tmp " + d + "/post; exec sleep 600";
         Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " -e TERM=xterm-256color " + Quoted("sh -c " + Quoted(wrapper)));
         Tmux("set-option -g escape-time 0");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <optional>
 
 #include "errors/errors.h"
@@ -74,13 +75,30 @@ TEST(WindChill, ReferenceTable) {
     }
 }
 
-TEST(WindChill, ConstantsAreTheBinary32Values) {
-    EXPECT_EQ(WindChillConstants::rootFactor, 3.71000003814697265625);
-    EXPECT_EQ(WindChillConstants::offset, 5.809999942779541015625);
-    EXPECT_EQ(WindChillConstants::velocityFactor, 0.25);
-    EXPECT_EQ(WindChillConstants::temperatureShift, -91.40000152587890625);
-    EXPECT_EQ(WindChillConstants::scale, 0.0816999971866607666015625);
-    EXPECT_EQ(WindChillConstants::base, 91.40000152587890625);
+// Each constant is the single-precision value of the formula's decimal constant, widened to double (not the double
+// nearest the decimal, which the rounding of the reference table would not match).
+TEST(WindChill, ConstantsAreTheSinglePrecisionValuesOfTheFormula) {
+    struct Constant {
+        const char* name;
+        double value;
+        float single;
+        double decimal;
+    };
+    using C = WindChillConstants;
+    const Constant constants[] = {
+        {"rootFactor", C::rootFactor, 3.71F, 3.71},
+        {"offset", C::offset, 5.81F, 5.81},
+        {"velocityFactor", C::velocityFactor, 0.25F, 0.25},
+        {"temperatureShift", C::temperatureShift, -91.4F, -91.4},
+        {"scale", C::scale, 0.0817F, 0.0817},
+        {"base", C::base, 91.4F, 91.4},
+    };
+    for (const Constant& c : constants) {
+        EXPECT_EQ(c.value, static_cast<double>(c.single)) << c.name << ": " << std::hexfloat << c.value;
+        if (static_cast<double>(c.single) != c.decimal) {
+            EXPECT_NE(c.value, c.decimal) << c.name;
+        }
+    }
 }
 
 // Every temperature at the two velocities where the factor changes sign stays in range; at every velocity
