@@ -3,61 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/text.h"
 
 namespace chill {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
 
 const fs::path kProgram = CHILL_BINARY;
 const fs::path kSourceDir = CHILL_SOURCE_DIR;
 const std::string kCMake = CHILL_CMAKE;
 
-// A child that runs longer than this is ended by SIGALRM (an alarm survives exec), so a hang fails the test.
-constexpr unsigned kChildSeconds = 60;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "chill-install-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+// A command that runs longer than this is killed, so a hang fails the test.
+constexpr std::chrono::seconds kCommandDeadline{120};
 
 struct Command {
     std::vector<std::string> arguments;  // arguments[0] is the program, looked up in PATH when it has no slash
@@ -76,38 +48,21 @@ struct Finished {
 Finished RunCommand(const Command& command, const fs::path& scratch) {
     const fs::path outputPath = scratch / "stdout";
     const fs::path errorsPath = scratch / "stderr";
-    std::vector<char*> argv;
-    for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    char* noEnvironment[] = {nullptr};
-
-    const pid_t pid = ::fork();
-    if (pid < 0) return Finished{"fork failed", "", ""};
-    if (pid == 0) {
-        ::setsid();
-        const int in = ::open(command.input.c_str(), O_RDONLY);
-        const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::alarm(kChildSeconds);
-        if (command.emptyEnvironment) {
-            ::execve(argv[0], argv.data(), noEnvironment);
-        } else {
-            ::execvp(argv[0], argv.data());
-        }
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int in = ::open(command.input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Finished finished;
-    if (WIFEXITED(status)) {
-        finished.ending = "exit " + std::to_string(WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-        finished.ending = "signal " + std::to_string(WTERMSIG(status));
+    if (in < 0 || out < 0 || err < 0) {
+        finished.ending = "cannot open the streams";
+    } else {
+        const testing::ChildCommand child{
+            command.arguments,
+            command.emptyEnvironment ? std::vector<std::string>{} : testing::InheritedEnvironment()};
+        const testing::StreamRun run = testing::RunToEnd(child, in, out, err, kCommandDeadline);
+        finished.ending = testing::EndingText(run);
+    }
+    for (int fd : {in, out, err}) {
+        if (fd >= 0) ::close(fd);
     }
     finished.output = ReadFile(outputPath);
     finished.errors = ReadFile(errorsPath);
@@ -129,7 +84,7 @@ std::optional<fs::path> FindInPath(const std::string& name) {
 // The install step puts the program and its manual page under the prefix, and the installed program computes a
 // whole pass from redirected streams without a terminal.
 TEST(Install, PutsProgramAndManualPageUnderThePrefixAndTheProgramRuns) {
-    TempDir scratch;
+    TempDir scratch("chill-install");
     ASSERT_FALSE(scratch.path().empty());
     const fs::path prefix = scratch.path() / "prefix";
     const fs::path buildDir = kProgram.parent_path();
@@ -157,7 +112,7 @@ TEST(Install, PutsProgramAndManualPageUnderThePrefixAndTheProgramRuns) {
 // The manual page formats with every groff warning enabled and none is given.
 TEST(ManualPage, FormatsWithoutWarnings) {
     if (!FindInPath("groff")) GTEST_SKIP() << "groff is not installed";
-    TempDir scratch;
+    TempDir scratch("chill-install");
     ASSERT_FALSE(scratch.path().empty());
     const Finished formatted =
         RunCommand(Command{{"groff", "-ww", "-man", "-z", (kSourceDir / "chill.1").string()}}, scratch.path());

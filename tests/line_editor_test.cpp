@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "test_support.h"
+#include "tests/support/expected.h"
+#include "tests/test_support.h"
 
 namespace chill {
 namespace {
 
 using testing::ExpectCursor;
+using testing::KeyLabelRow;
 using testing::ExpectRows;
 using testing::ScriptedKeys;
 using testing::StringSink;
@@ -72,12 +74,6 @@ struct Session {
 std::string WithoutTrailingBlanks(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-std::string KeyLabelRow() {
-    std::string row;
-    for (int key = 1; key <= 9; ++key) row += std::to_string(key) + std::string(7, ' ');
-    return row + "10" + std::string(6, ' ');
 }
 
 // --- Editing keys ------------------------------------------------------------------------------------------------

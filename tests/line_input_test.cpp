@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 namespace chill {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "calculator/calculator_loop.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 namespace chill {
 namespace {

@@ -1,28 +1,32 @@
 // Tests of the real program with standard input and output redirected: the bytes it writes, its exit status and
-// its ends, run with fork and exec in a new session (no controlling terminal) and an empty environment.
+// its ends, run in a new session (no controlling terminal) with the environment each case gives.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calculator/calculator_loop.h"
+#include "tests/support/child.h"
+#include "tests/support/expected.h"
+#include "tests/support/text.h"
 
 namespace chill {
 namespace {
+
+using testing::ChildCommand;
+using testing::ChildStreams;
+using testing::Escaped;
+using testing::EscapedLines;
+using testing::ReadFile;
+using testing::StreamRun;
+using testing::TempDir;
+using testing::WriteFile;
 
 // The program this build made, or the one that CHILL_PROGRAM names (tools/windows-tests runs these tests
 // against the Windows program that way).
@@ -57,77 +61,13 @@ struct Finished {
     std::string ending;  // "exit N", "signal N" or "timeout"
     std::string output;
     std::string errors;
-    std::chrono::milliseconds elapsed{};
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "chill-redirected-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// Puts `from` on descriptor `to` in the child, without close-on-exec.
-void Place(int from, int to) {
-    if (from == to) {
-        ::fcntl(to, F_SETFD, 0);
-    } else {
-        ::dup2(from, to);
-    }
-}
-
-std::string ReadAll(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return bytes;
-        }
-    }
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
-        done += static_cast<std::size_t>(count);
-    }
-}
-
-// Runs the program once; a run that outlives the timeout is killed and ends as "timeout".
+// Runs the program once, in a session of its own with no terminal; a run that outlives the timeout is killed and
+// ends as "timeout".
 Finished RunProgram(const Launch& launch) {
     Finished finished;
-    TempDir dir;
+    const TempDir dir("chill-redirected");
     if (dir.path().empty()) {
         finished.ending = "no temporary folder";
         return finished;
@@ -135,7 +75,7 @@ Finished RunProgram(const Launch& launch) {
     const std::filesystem::path inputPath = dir.path() / "stdin";
     const std::filesystem::path outputPath = dir.path() / "stdout";
 
-    int inputFd = -1;
+    int inputFd = ChildStreams::kClosed;
     int heldInputWriter = -1;
     switch (launch.inputKind) {
         case InputKind::File:
@@ -152,7 +92,8 @@ Finished RunProgram(const Launch& launch) {
             if (::pipe2(ends, O_CLOEXEC) == 0) {
                 inputFd = ends[0];
                 heldInputWriter = ends[1];
-                WriteAll(heldInputWriter, launch.input);  // small: fits in the pipe
+                // Small: fits in the pipe.
+                [[maybe_unused]] const ssize_t written = ::write(heldInputWriter, launch.input.data(), launch.input.size());
             }
             break;
         }
@@ -174,92 +115,19 @@ Finished RunProgram(const Launch& launch) {
             break;
         }
     }
-    int errorEnds[2] = {-1, -1};
-    const bool ready =
-        (inputFd >= 0 || launch.inputKind == InputKind::Closed) && outputFd >= 0 && ::pipe2(errorEnds, O_CLOEXEC) == 0;
-
-    std::vector<char*> argv{const_cast<char*>(kProgram.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ready ? ::fork() : -1;
-    if (pid == 0) {
-        ::setsid();
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(number, SIG_DFL);
-        if (launch.inputKind == InputKind::Closed) {
-            ::close(0);
-        } else {
-            Place(inputFd, 0);
-        }
-        Place(outputFd, 1);
-        Place(errorEnds[1], 2);
-        ::execve(kProgram.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    for (int fd : {inputFd, outputFd, errorEnds[1]}) {
-        if (fd >= 0) ::close(fd);
-    }
-    if (pid < 0) {
-        for (int fd : {heldInputWriter, errorEnds[0]}) {
-            if (fd >= 0) ::close(fd);
-        }
+    if ((inputFd < 0 && launch.inputKind != InputKind::Closed) || outputFd < 0) {
         finished.ending = "not started";
-        return finished;
+    } else {
+        const StreamRun run = testing::RunToEnd(ChildCommand{{kProgram}, launch.environment}, inputFd, outputFd,
+                                                testing::kCollect, launch.timeout);
+        finished.errors = run.errors;
+        finished.ending = testing::EndingText(run);
     }
-
-    // stderr is read after the end: the program writes at most a line there, far below a pipe's capacity.
-    auto waiter = std::async(std::launch::async, [pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return status;
-    });
-    const bool timedOut = waiter.wait_for(launch.timeout) == std::future_status::timeout;
-    if (timedOut) ::kill(pid, SIGKILL);
-    const int status = waiter.get();
-    finished.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    if (heldInputWriter >= 0) ::close(heldInputWriter);
-    finished.errors = ReadAll(errorEnds[0]);
-    ::close(errorEnds[0]);
-
-    if (timedOut) {
-        finished.ending = "timeout";
-    } else if (WIFEXITED(status)) {
-        finished.ending = "exit " + std::to_string(WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-        finished.ending = "signal " + std::to_string(WTERMSIG(status));
+    for (int fd : {inputFd, outputFd, heldInputWriter}) {
+        if (fd >= 0) ::close(fd);
     }
     if (launch.outputKind == OutputKind::File) finished.output = ReadFile(outputPath);
     return finished;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Showing bytes: control bytes and bytes above 126 escaped, with a real line break after every line feed.
-
-std::string Escaped(std::string_view bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\r') {
-            shown += "\\r";
-        } else if (byte == '\n') {
-            shown += "\\n\n";
-        } else if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte < 32 || byte > 126) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            shown += code;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
 }
 
 // Where two byte strings part, with some bytes of context from each.
@@ -270,8 +138,8 @@ std::string Difference(const std::string& expected, const std::string& actual) {
     std::ostringstream text;
     text << "lengths: expected " << expected.size() << ", actual " << actual.size() << "; first difference at byte "
          << at << "\n--- expected from byte " << from << ":\n"
-         << Escaped(expected.substr(from, 240)) << "\n--- actual from byte " << from << ":\n"
-         << Escaped(actual.substr(from, 240)) << "\n";
+         << EscapedLines(expected.substr(from, 240)) << "\n--- actual from byte " << from << ":\n"
+         << EscapedLines(actual.substr(from, 240)) << "\n";
     return text.str();
 }
 
@@ -280,9 +148,9 @@ std::string Difference(const std::string& expected, const std::string& actual) {
 // end of the screen text is CR LF, an entry appears once when its Enter is read, right after its prompt.
 
 const std::string kCrLf = "\r\n";
-const std::string kVelocityPrompt = "      Please enter the present wind velocity? ";
-const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit? ";
-const std::string kRunAgainPrompt = "                         (R)un again, or (E)xit? ";
+const std::string kVelocityPrompt{testing::kVelocityPrompt};
+const std::string kTemperaturePrompt{testing::kTemperaturePrompt};
+const std::string kRunAgainPrompt{testing::kRunAgainPrompt};
 
 std::string Banner() {
     return std::string(kMakerName) + kCrLf + kCrLf + std::string(kMakerAddress) + kCrLf + "Wind-Chill Calculator" +

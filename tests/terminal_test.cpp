@@ -4,7 +4,8 @@
 
 #include <csignal>
 
-#include "tmux_session.h"
+#include "tests/support/expected.h"
+#include "tests/tmux_session.h"
 
 namespace chill {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using testing::TmuxSession;
 
 const std::string kProgram = CHILL_BINARY;
-constexpr const char* kRunAgain = "                         (R)un again, or (E)xit? ";
+const std::string kRunAgain{testing::kRunAgainPrompt};
 
 TEST(Terminal, WholePassWithColoursAndCursor) {
     TmuxSession tmux(kProgram);
@@ -22,7 +23,7 @@ TEST(Terminal, WholePassWithColoursAndCursor) {
     ASSERT_TRUE(tmux.WaitForText("Farenheit?")) << tmux.Dump();
     tmux.Keys("20 Enter");
     ASSERT_TRUE(tmux.WaitForText("(E)xit?")) << tmux.Dump();
-    EXPECT_TRUE(tmux.WaitForRow(20, "            The windchill temperature is -4  degrees Farenheit.")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(20, std::string(testing::kResultOfFifteenAndTwenty))) << tmux.Dump();
     EXPECT_TRUE(tmux.WaitForCursor(24, 50)) << tmux.Dump();
     // Yellow banner, light cyan title, bright white prompts, light green result: SGR 93, 96, 97, 92.
     EXPECT_NE(tmux.Row(3, true).find("\x1b[93m"), std::string::npos) << tmux.Row(3, true);
@@ -35,7 +36,7 @@ TEST(Terminal, WholePassWithColoursAndCursor) {
     EXPECT_TRUE(tmux.ModesRestored());
     // One row up after the answer's line end; the cursor on the blank row 24 for the shell.
     EXPECT_TRUE(tmux.WaitForRow(23, std::string(kRunAgain) + "x")) << tmux.Dump();
-    EXPECT_TRUE(tmux.WaitForRow(19, "            The windchill temperature is -4  degrees Farenheit.")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(19, std::string(testing::kResultOfFifteenAndTwenty))) << tmux.Dump();
     EXPECT_TRUE(tmux.WaitForCursor(24, 1)) << tmux.Dump();
 }
 
@@ -45,12 +46,12 @@ TEST(Terminal, BreakAtTheRunAgainPromptShowsTheExitPrompt) {
     tmux.Keys("15 Enter 20 Enter");
     ASSERT_TRUE(tmux.WaitForText("(E)xit?"));
     tmux.Keys("r C-c");
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << tmux.Dump();
+    ASSERT_TRUE(tmux.WaitForText(std::string(testing::kHitAnyKey))) << tmux.Dump();
     EXPECT_EQ(tmux.Row(24), std::string(kRunAgain) + "r*Break*");
-    EXPECT_EQ(tmux.Row(25), "Hit any key to return to system");
+    EXPECT_EQ(tmux.Row(25), std::string(testing::kHitAnyKey));
     EXPECT_EQ(tmux.PressUntilExit("C-c"), 0) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
-    EXPECT_TRUE(tmux.WaitForRow(24, "Hit any key to return to system")) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForRow(24, std::string(testing::kHitAnyKey))) << tmux.Dump();
 }
 
 TEST(Terminal, ErrorReportThenAnyKey) {
@@ -62,7 +63,7 @@ TEST(Terminal, ErrorReportThenAnyKey) {
     EXPECT_EQ(tmux.Row(18), "");
     EXPECT_EQ(tmux.Row(19), "Illegal function call in module CHILL    at address 0001:001D");
     EXPECT_EQ(tmux.Row(20), "");
-    EXPECT_EQ(tmux.Row(21), "Hit any key to return to system");
+    EXPECT_EQ(tmux.Row(21), std::string(testing::kHitAnyKey));
     EXPECT_EQ(tmux.PressUntilExit("Left"), 0) << tmux.Dump();
     EXPECT_TRUE(tmux.ModesRestored());
     EXPECT_TRUE(tmux.WaitForCursor(22, 1)) << tmux.Dump();
@@ -93,7 +94,7 @@ TEST(Terminal, EditingKeysAndCodePageGlyphs) {
     tmux.Literal("x");
     ASSERT_TRUE(tmux.WaitForText("velocity? \u2588\u2302x")) << tmux.Dump();
     tmux.Keys("Escape");
-    ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
+    ASSERT_TRUE(tmux.WaitForRow(10, testing::AsRow(testing::kVelocityPrompt))) << tmux.Dump();
     EXPECT_TRUE(tmux.WaitForCursor(10, 47)) << tmux.Dump();
     tmux.Keys("C-c");
     ASSERT_TRUE(tmux.WaitForText("Hit any key")) << tmux.Dump();
@@ -123,7 +124,7 @@ TEST(Terminal, EditingKeysAsTheTerminalSendsThem) {
     };
     TmuxSession tmux(kProgram);
     ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
-    const std::string prompt = "      Please enter the present wind velocity? ";
+    const std::string prompt{testing::kVelocityPrompt};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         tmux.Keys(c.keys);
@@ -131,7 +132,7 @@ TEST(Terminal, EditingKeysAsTheTerminalSendsThem) {
         EXPECT_TRUE(tmux.WaitForCursor(10, c.column)) << tmux.Cursor().second;
         // Esc is known only when nothing follows it for a moment: wait until it has erased the entry.
         tmux.Keys("Escape");
-        ASSERT_TRUE(tmux.WaitForRow(10, "      Please enter the present wind velocity?")) << tmux.Dump();
+        ASSERT_TRUE(tmux.WaitForRow(10, testing::AsRow(testing::kVelocityPrompt))) << tmux.Dump();
     }
     tmux.Keys("1 5 Left Right Enter");
     ASSERT_TRUE(tmux.WaitForText("The wind velocity is  15  miles per hour.")) << tmux.Dump();
@@ -145,7 +146,7 @@ TEST(Terminal, KeyLabelsStayOnRow25WhileTheWindowScrolls) {
     TmuxSession tmux(kProgram);
     ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
     tmux.Keys("C-t");
-    ASSERT_TRUE(tmux.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10"))
+    ASSERT_TRUE(tmux.WaitForRow(25, testing::AsRow(testing::KeyLabelRow())))
         << tmux.Dump();
     tmux.Keys("15 Enter 20 Enter");
     ASSERT_TRUE(tmux.WaitForText("(E)xit?"));

@@ -1,5 +1,6 @@
-// Test support: a scripted key source, a byte sink that keeps what it gets, a host for in-process runs of the
-// whole program, and helpers to read the screen model.
+// Test support for the in-process layer: a scripted key source, a byte sink that keeps what it gets, a host for
+// in-process runs of the whole program, and helpers to read the screen model. The byte helpers (Escaped) are the
+// shared ones of tests/support.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "console/keys.h"
 #include "console/text_screen.h"
 #include "runtime/host.h"
+#include "tests/support/text.h"
 
 namespace chill::testing {
 
@@ -141,25 +143,6 @@ inline void ExpectRows(const TextScreen& screen, const std::map<int, std::string
 inline void ExpectCursor(const TextScreen& screen, int row, int column) {
     EXPECT_EQ(screen.cursorRow(), row);
     EXPECT_EQ(screen.cursorColumn(), column);
-}
-
-// Bytes as a readable string, for failure messages: ESC as \e, other control and high bytes in hex.
-inline std::string Escaped(std::string_view bytes) {
-    std::string shown;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x1b) {
-            shown += "\\e";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            shown += c;
-        } else {
-            static const char* const kHex = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 15];
-        }
-    }
-    return shown;
 }
 
 // The attribute of a run of cells, or -1 when they differ.

@@ -2,7 +2,9 @@
 // capture-pane. Every wait polls the screen against a deadline; nothing sleeps blind.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child.h"
+#include "tests/support/text.h"
+
 namespace chill::testing {
 
+// Runs a command line with sh in this process's environment, with a deadline; returns its standard output.
 inline std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    ::pclose(pipe);
-    return output;
+    const int noErrors = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const StreamRun run = RunToEnd(ChildCommand{{"sh", "-c", command}, InheritedEnvironment()}, ChildStreams::kClosed,
+                                   kCollect, noErrors, kChildDeadline);
+    if (noErrors >= 0) ::close(noErrors);
+    return run.outputTail;
 }
 
 inline std::string Quoted(const std::string& text) {
@@ -46,9 +49,7 @@ public:
     explicit TmuxSession(const std::string& command, int width = 80, int height = 25) {
         static int counter = 0;
         socket_ = "chill-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        dir_ = std::filesystem::temp_directory_path() / socket_;
-        std::filesystem::create_directories(dir_);
-        const std::string d = dir_.string();
+        const std::string d = dir_.path().string();
         // The wrapper catches SIGINT (a Ctrl-C pressed just after the program ended must not kill it before it
         // records the end); a caught signal is back to its default in the program it starts.
         const std::string wrapper = "trap : INT; stty -g > " + d + "/pre; " + command + "; echo $? > " + d +
@@ -59,11 +60,7 @@ public:
         Tmux("set-option -g escape-time 0");
         Tmux("set-option -g status off");
     }
-    ~TmuxSession() {
-        Tmux("kill-server");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    ~TmuxSession() { Tmux("kill-server"); }
 
     std::string Tmux(const std::string& arguments) const { return RunCommand("tmux -L " + socket_ + " " + arguments); }
 
@@ -120,8 +117,8 @@ public:
     // wrapper renames each file into place once it is written, so a file that exists is whole. What the program
     // wrote last may still be on its way into tmux: read the screen after the end with the waits above.
     int ExitStatus(std::chrono::milliseconds deadline = kDeadline) const {
-        if (!WaitFor([&] { return std::filesystem::exists(dir_ / "post"); }, deadline)) return -1;
-        std::ifstream in(dir_ / "rc");
+        if (!WaitFor([&] { return std::filesystem::exists(dir_.path() / "post"); }, deadline)) return -1;
+        std::ifstream in(dir_.path() / "rc");
         int status = -1;
         in >> status;
         return status;
@@ -133,7 +130,7 @@ public:
     // it, so that a second key does not reach the shell that runs next.
     int PressUntilExit(const std::string& key, std::chrono::milliseconds deadline = kDeadline) const {
         const auto waiting = Cursor();
-        const auto taken = [&] { return std::filesystem::exists(dir_ / "post") || Cursor() != waiting; };
+        const auto taken = [&] { return std::filesystem::exists(dir_.path() / "post") || Cursor() != waiting; };
         const int pid = ProgramPid();
         if (pid > 0 && WaitFor([&] { return WaitsForKey(pid) != KeyWait::Pausing; }) &&
             WaitsForKey(pid) == KeyWait::Waiting) {
@@ -148,12 +145,7 @@ public:
         return -1;
     }
     bool ModesRestored() const { return Read("pre") == Read("post") && !Read("pre").empty(); }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Read(const std::string& name) const { return ReadFile(dir_.path() / name); }
     // What the screen looked like, for failure messages.
     std::string Dump() const { return "\n" + Tmux("capture-pane -p -e"); }
 
@@ -183,7 +175,7 @@ private:
     }
 
     std::string socket_;
-    std::filesystem::path dir_;
+    TempDir dir_{"chill-tmux"};
 };
 
 }  // namespace chill::testing

@@ -1,76 +1,48 @@
-// Robustness of the real program: every end puts the terminal back, signals end it at once and honestly, a terminal
-// that goes away or an output that fails ends it promptly, resizes and stops are survived and repainted, and hostile
-// redirected input ends in bounded time and memory. The program runs on a private pseudo-terminal (shown through the
-// fake terminal of the renderer's tests) or with redirected streams, under a supervisor that reports its states.
+// Robustness of the real program on a private pseudo-terminal (shown through the fake terminal of the renderer's
+// tests): every end puts the terminal back, signals end it at once and honestly, a terminal that goes away ends it,
+// resizes and stops are survived and repainted. The program runs under a supervisor that reports its states.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <csignal>
-#include <random>
 
 #include "tests/fake_terminal.h"
-#include "tests/pty_child.h"
-#include "tests/test_support.h"
+#include "tests/support/child.h"
+#include "tests/support/expected.h"
+#include "tests/support/text.h"
 
 namespace chill {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing::AsRow;
 using testing::ChildEvent;
-using testing::ChildStreams;
 using testing::Clock;
 using testing::Escaped;
 using testing::FakeCell;
 using testing::FakeTerminal;
+using testing::kTemperatureColumn;
+using testing::kTemperatureRow;
+using testing::kVelocityColumn;
+using testing::kVelocityRow;
 using testing::ModesText;
 using testing::PtyProgram;
 using testing::StatusText;
-using testing::StreamRun;
+using testing::Utf8;
 
 const std::string kProgram = CHILL_BINARY;
 
 // How long a run may take before the test gives up on it: enough for a loaded two-core machine and a sanitizer
 // build. A wait that succeeds returns as soon as it does; how fast the program is, bench/ measures.
 constexpr seconds kDeadline{30};
-constexpr seconds kLongDeadline{120};  // runs that read megabytes of redirected input
+constexpr seconds kLongDeadline{120};  // a paste of 100,000 keys
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
-constexpr int kVelocityRow = 10;
-constexpr int kVelocityColumn = 47;  // after "? "
-constexpr int kTemperatureRow = 14;
-constexpr int kTemperatureColumn = 66;
-const std::string kVelocityPrompt = "      Please enter the present wind velocity?";
-const std::string kTemperaturePrompt = "      Please enter the present temperature in degrees Farenheit?";
-constexpr std::string_view kInputPastEnd = "Input past end of file in module CHILL    at address 0001:0011\r\n";
-
-// The peak resident set a run may reach. The program is built like the tests: under AddressSanitizer its shadow
-// memory and the quarantine of freed blocks weigh far more than the program itself, and only gross growth shows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kMaxResidentKiB = 256 * 1024;
-#else
-constexpr long kMaxResidentKiB = 16 * 1024;
-#endif
+const std::string kVelocityPrompt = AsRow(testing::kVelocityPrompt);
+const std::string kTemperaturePrompt = AsRow(testing::kTemperaturePrompt);
 
 std::string Tail(std::string_view bytes, std::size_t count = 160) {
     return Escaped(bytes.substr(bytes.size() > count ? bytes.size() - count : 0));
-}
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
 }
 
 // The length of the longest prefix of terminal output made of whole units (a glyph, a control sequence), so that
@@ -339,7 +311,7 @@ struct HangUpCase {
 TEST(Robustness, TerminalThatGoesAwayEndsTheProgramAtOnce) {
     const HangUpCase cases[] = {
         {"waiting for the velocity", "", kVelocityRow, kVelocityPrompt},
-        {"at the exit prompt", "-1\r5\r", 21, "Hit any key to return to system"},
+        {"at the exit prompt", "-1\r5\r", 21, std::string(testing::kHitAnyKey)},
     };
     for (const HangUpCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,83 +324,6 @@ TEST(Robustness, TerminalThatGoesAwayEndsTheProgramAtOnce) {
         const ChildEvent& end = session.pty.process().end();
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0) << StatusText(end.status);
     }
-}
-
-// --- Output that cannot be written --------------------------------------------------------------------------------
-
-// An input stream of the given bytes, read through a descriptor whose offset the test can read afterwards.
-int InputOf(std::string_view bytes) {
-    const int fd = ::memfd_create("chill-input", MFD_CLOEXEC);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string Repeated(std::string_view part, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += part;
-    return all;
-}
-
-constexpr int kPasses = 100'000;
-const std::string kPassesAnsweringR = Repeated("15\r20\rr\r", kPasses);
-
-// A standard output that rejects writes: the descriptor the program gets.
-struct FailingOutput {
-    const char* name;
-    int (*open)();
-};
-
-int DevFull() { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
-int PipeWithoutReader() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-    ::close(ends[0]);
-    return ends[1];
-}
-
-// Writes that fail (no space, a reader that has gone) end the program at once, before it has read its input through,
-// with a failure status and one line on standard error; the program is not killed by SIGPIPE.
-TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
-    const FailingOutput cases[] = {{"/dev/full", DevFull}, {"a pipe whose reader has gone", PipeWithoutReader}};
-    for (const FailingOutput& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int input = InputOf(kPassesAnsweringR);
-        const int output = c.open();
-        ASSERT_GE(output, 0);
-        const StreamRun run = testing::RunWithStreams(kProgram, input, output, kLongDeadline);
-        ::close(output);
-        const off_t read = ::lseek(input, 0, SEEK_CUR);
-        ::close(input);
-        ASSERT_TRUE(run.ended) << "still running";
-        EXPECT_TRUE(WIFEXITED(run.end.status) && WEXITSTATUS(run.end.status) != 0) << StatusText(run.end.status);
-        EXPECT_LT(read, static_cast<off_t>(kPassesAnsweringR.size())) << "the input was read to its end";
-        EXPECT_TRUE(run.errors.size() > 1 && run.errors.find('\n') == run.errors.size() - 1)
-            << "standard error: \"" << Escaped(run.errors) << "\"";
-    }
-}
-
-// A standard output that another process has made non-blocking fills up (EAGAIN) while its reader is slow: the
-// program waits for room instead of failing, and writes exactly what it writes to a blocking pipe.
-TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
-    const std::string passes = Repeated("15\r20\rr\r", 1000);
-    StreamRun runs[2];
-    for (bool nonBlocking : {false, true}) {
-        const int input = InputOf(passes);
-        runs[nonBlocking] =
-            testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline, nonBlocking);
-        ::close(input);
-    }
-    const StreamRun& run = runs[1];
-    ASSERT_TRUE(runs[0].ended && run.ended);
-    EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
-    EXPECT_EQ(Escaped(run.errors), "");
-    EXPECT_EQ(run.outputBytes, runs[0].outputBytes);
 }
 
 // --- Resize -------------------------------------------------------------------------------------------------------
@@ -523,71 +418,11 @@ TEST(Robustness, PastedKilobytesAreTakenAtOnce) {
     const bool askedAgain = session.WaitFor(
         [&] {
             const int row = session.view.cursorRow();
-            return row > 1 && session.view.cursorVisible() && session.Row(row - 1) == "Redo from start" &&
+            return row > 1 && session.view.cursorVisible() && session.Row(row - 1) == testing::kRedoFromStart &&
                    session.Row(row) == kVelocityPrompt && session.view.cursorColumn() == kVelocityColumn;
         },
         kLongDeadline);
     EXPECT_TRUE(askedAgain) << session.Dump();
-}
-
-// --- Hostile redirected input -------------------------------------------------------------------------------------
-
-std::string RandomBytes(std::size_t count, bool withBreakByte) {
-    std::mt19937 generator(20240917);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string bytes(count, '\0');
-    for (char& b : bytes) {
-        int value = byte(generator);
-        if (!withBreakByte && value == 3) value = 4;
-        b = static_cast<char>(value);
-    }
-    return bytes;
-}
-
-std::string EveryByte(bool withEndingBytes) {
-    std::string bytes;
-    for (int value = 0; value < 256; ++value) {
-        if (!withEndingBytes && (value == 3 || value == 13)) continue;
-        bytes += static_cast<char>(value);
-    }
-    return bytes + "\r";
-}
-
-struct HostileCase {
-    const char* name;
-    enum class Input { Bytes, DevNull, Closed } kind;
-    std::string bytes;
-    std::string_view outputEnd;  // what the output ends with ("": anything)
-};
-
-// With no terminal at all: however hostile the input, the program ends by itself with status 0, within
-// 16 MiB (kMaxResidentKiB), and writes nothing to standard error.
-TEST(Robustness, HostileRedirectedInputEndsCleanly) {
-    using Input = HostileCase::Input;
-    const HostileCase cases[] = {
-        {"a megabyte of random bytes", Input::Bytes, RandomBytes(1 << 20, true), ""},
-        {"a megabyte of random bytes without the break byte", Input::Bytes, RandomBytes(1 << 20, false), ""},
-        {"a single line of 100,000 digits", Input::Bytes, std::string(100'000, '7') + "\r", kInputPastEnd},
-        {"every byte value in order, ended by the break byte", Input::Bytes, EveryByte(true), "*Break*"},
-        {"every byte value but the break and Enter in one entry", Input::Bytes, EveryByte(false), kInputPastEnd},
-        {"100,000 passes answering r", Input::Bytes, kPassesAnsweringR, kInputPastEnd},
-        {"standard input /dev/null", Input::DevNull, "", kInputPastEnd},
-        {"standard input closed", Input::Closed, "", kInputPastEnd},
-    };
-    for (const HostileCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        int input = ChildStreams::kClosed;
-        if (c.kind == Input::Bytes) input = InputOf(c.bytes);
-        if (c.kind == Input::DevNull) input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const StreamRun run = testing::RunWithStreams(kProgram, input, testing::kCollectOutput, kLongDeadline);
-        if (input >= 0) ::close(input);
-        ASSERT_TRUE(run.ended) << "still running";
-        EXPECT_TRUE(ExitedWith(run.end.status, 0)) << StatusText(run.end.status);
-        EXPECT_LT(run.end.maxRssKiB, kMaxResidentKiB) << "peak resident set, KiB";
-        EXPECT_EQ(Escaped(run.errors), "");
-        EXPECT_TRUE(std::string_view(run.outputTail).ends_with(c.outputEnd))
-            << "the output ends with \"" << Tail(run.outputTail) << "\"";
-    }
 }
 
 }  // namespace
