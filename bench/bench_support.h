@@ -1,21 +1,14 @@
-// Benchmarks: what the drivers share: programs started on an 80 by 25 pseudo-terminal or with redirected streams,
-// what they write read back with time stamps, the options of a run and the statistics of its rounds.
+// Benchmarks: what the drivers share: programs started on an 80 by 25 pseudo-terminal or with redirected streams
+// (through the tests' one child harness, tests/support), what they write read back with time stamps, the options
+// of a run and the statistics of its rounds.
 #pragma once
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +17,17 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child.h"
+#include "tests/support/text.h"
 
 namespace chill::bench {
 
 // --- Time, failures and statistics ------------------------------------------------------------------------------
 
 // CLOCK_MONOTONIC in nanoseconds: the one clock of every time stamp, also the one a child writes before exec.
-inline std::int64_t NowNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+using testing::Escaped;
+using testing::NowNs;
+using testing::TextOf;
 
 [[noreturn]] inline void Fail(const std::string& what) {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
@@ -61,51 +53,6 @@ inline double Percentile(std::vector<double> values, double p) {
 inline double Ratio(double a, double b) { return b == 0 ? 0 : a / b; }
 
 inline const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-// Bytes as a C string literal would show them (ESC as \e), at most `limit` of them.
-inline std::string Escaped(std::string_view bytes, std::size_t limit = 4096) {
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size() && at < limit; ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        char code[8];
-        if (byte == 0x1b) {
-            text += "\\e";
-        } else if (byte == '\r') {
-            text += "\\r";
-        } else if (byte == '\n') {
-            text += "\\n";
-        } else if (byte == '\\') {
-            text += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            text += code;
-        } else {
-            text += static_cast<char>(byte);
-        }
-    }
-    if (bytes.size() > limit) text += "...";
-    return text;
-}
-
-// The text of a terminal byte stream without its control sequences (CSI, SS3 and two-byte escapes) and controls.
-inline std::string TextOf(std::string_view bytes) {
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == 0x1b && at + 1 < bytes.size()) {
-            const char kind = bytes[++at];
-            if (kind == '[' || kind == 'O') {
-                while (at + 1 < bytes.size()) {
-                    const auto next = static_cast<unsigned char>(bytes[++at]);
-                    if (kind == 'O' || (next >= 0x40 && next <= 0x7e)) break;
-                }
-            }
-            continue;
-        }
-        if (byte >= 0x20 && byte != 0x7f) text += static_cast<char>(byte);
-    }
-    return text;
-}
 
 // The printable bytes of a text: everything but blanks and controls, the least any screen writer must send.
 inline std::size_t PrintableBytes(std::string_view text) {
@@ -155,50 +102,26 @@ inline Options ParseOptions(int argc, char** argv, int defaultRounds, const char
 
 // --- Files ------------------------------------------------------------------------------------------------------
 
-inline std::string ReadFile(const std::string& path) {
-    std::string bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) Fail("cannot read " + path);
-    char block[65536];
-    std::size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
-    std::fclose(file);
-    return bytes;
-}
-
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        Fail("cannot write " + path);
-    }
-    std::fclose(file);
-}
-
-// A fresh folder under TMPDIR (or /tmp), removed with its files when the driver ends.
+// A scratch folder, removed with its files when the driver ends.
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/chill-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder");
-        path_ = pattern;
+        if (folder_.path().empty()) Fail("cannot make a scratch folder");
     }
-    ~ScratchFolder() {
-        for (const std::string& file : files_) ::unlink(file.c_str());
-        ::rmdir(path_.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string File(const std::string& name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
+    std::string File(const std::string& name) const { return folder_.File(name); }
 
 private:
-    std::string path_;
-    std::vector<std::string> files_;
+    testing::TempDir folder_{"chill-bench"};
 };
+
+inline std::string ReadFile(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) Fail("cannot read " + path);
+    return testing::ReadFile(path);
+}
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+    if (!testing::WriteFile(path, bytes)) Fail("cannot write " + path);
+}
 
 // --- Children ---------------------------------------------------------------------------------------------------
 
@@ -206,24 +129,16 @@ private:
 // LINES or COLUMNS (which would override the terminal's size).
 inline std::vector<std::string> ChildEnvironment() {
     std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text = *entry;
-        if (text.starts_with("TERM=") || text.starts_with("LINES=") || text.starts_with("COLUMNS=") ||
-            text.starts_with("INPUTRC=")) {
+    for (std::string& entry : testing::InheritedEnvironment()) {
+        if (entry.starts_with("TERM=") || entry.starts_with("LINES=") || entry.starts_with("COLUMNS=") ||
+            entry.starts_with("INPUTRC=")) {
             continue;
         }
-        entries.emplace_back(text);
+        entries.push_back(std::move(entry));
     }
     entries.emplace_back("TERM=xterm-256color");
     entries.emplace_back("INPUTRC=/dev/null");
     return entries;
-}
-
-inline std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // The resource use of a child from /proc, read while it runs.
@@ -268,173 +183,81 @@ inline ProcUsage ReadProcUsage(pid_t pid) {
     return usage;
 }
 
-// A program on a pseudo-terminal of 80 by 25 whose slave is its controlling terminal and standard streams. Every
-// byte it writes is kept in `output`, in the order read from the master.
+// A program on a pseudo-terminal of 80 by 25 whose slave is its controlling terminal and standard streams, started
+// by the tests' one child harness. Every byte it writes is kept in `output`, in the order read from the master.
 class PtyProgram {
 public:
-    // Starts argv (looked up in PATH when it has no slash). With stampExec, the child writes the time just before
-    // its exec into `execNs`.
-    explicit PtyProgram(std::vector<std::string> argv, bool stampExec = false) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        int slave = -1;
-        if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty failed");
-        auto* stamp = static_cast<std::int64_t*>(
-            stampExec ? ::mmap(nullptr, sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)
-                      : nullptr);
-        if (stamp == MAP_FAILED) Fail("mmap failed");
-        std::vector<std::string> environment = ChildEnvironment();
-        std::vector<char*> arguments = Pointers(argv);
-        std::vector<char*> entries = Pointers(environment);
-        pid_ = ::fork();
-        if (pid_ < 0) Fail("fork failed");
-        if (pid_ == 0) {
-            ::setsid();
-            ::ioctl(slave, TIOCSCTTY, 0);
-            ::dup2(slave, 0);
-            ::dup2(slave, 1);
-            ::dup2(slave, 2);
-            if (slave > 2) ::close(slave);
-            ::close(master_);
-            if (stamp != nullptr) *stamp = NowNs();
-            ::execvpe(arguments[0], arguments.data(), entries.data());
-            ::_exit(127);
-        }
-        ::close(slave);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        stamp_ = stamp;
+    // Starts argv (looked up in PATH when it has no slash). With stampExec, the child notes the time just before
+    // its exec (execNs).
+    explicit PtyProgram(std::vector<std::string> argv, bool stampExec = false, std::vector<int> ignoredSignals = {})
+        : pty_(testing::ChildCommand{std::move(argv), ChildEnvironment(), stampExec}, 25, 80,
+               std::move(ignoredSignals)) {
+        if (pty_.pid() == 0) Fail("cannot start the program on a pseudo-terminal");
     }
 
-    ~PtyProgram() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-        if (stamp_ != nullptr) ::munmap(stamp_, sizeof(std::int64_t));
-    }
-    PtyProgram(const PtyProgram&) = delete;
-    PtyProgram& operator=(const PtyProgram&) = delete;
+    pid_t pid() const { return pty_.pid(); }
+    bool ended() const { return pty_.process().ended(); }
+    const std::string& output() const { return pty_.output(); }
+    std::int64_t execNs() const { return pty_.process().execNs(); }
+    std::int64_t firstByteNs() const { return pty_.process().firstByteNs(); }
 
-    pid_t pid() const { return pid_; }
-    bool ended() const { return ended_; }
-    const std::string& output() const { return output_; }
-    std::int64_t execNs() const { return stamp_ != nullptr ? *stamp_ : 0; }
-    std::int64_t firstByteNs() const { return firstByteNs_; }
-
-    void Type(std::string_view keys) {
-        while (!keys.empty()) {
-            const ssize_t written = ::write(master_, keys.data(), keys.size());
-            if (written > 0) {
-                keys.remove_prefix(static_cast<std::size_t>(written));
-            } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-                Fail("cannot write to the pseudo-terminal");
-            }
-        }
-    }
+    void Type(std::string_view keys) { pty_.Type(keys); }
 
     // Reads what the program writes: waits up to firstMs for the first byte, then reads until idleMs pass without
-    // one (or the program's side closes). Returns the bytes read.
+    // one (or the program ends). Returns the bytes read.
     std::string Collect(int firstMs, int idleMs) {
-        std::string got;
-        std::int64_t deadline = NowNs() + static_cast<std::int64_t>(firstMs) * 1'000'000;
-        while (!ended_) {
-            const std::int64_t left = (deadline - NowNs()) / 1'000'000;
-            if (left < 0) break;
-            if (!Wait(static_cast<int>(left))) break;
-            const std::size_t before = got.size();
-            ReadInto(got);
-            if (got.size() > before) deadline = NowNs() + static_cast<std::int64_t>(idleMs) * 1'000'000;
+        const std::size_t from = output().size();
+        int quietMs = firstMs;
+        for (;;) {
+            const std::size_t before = output().size();
+            pty_.WaitUntil([&] { return output().size() > before || ended(); }, std::chrono::milliseconds(quietMs));
+            if (output().size() == before) break;
+            quietMs = idleMs;
         }
-        return got;
+        return output().substr(from);
     }
 
     // Reads until `text` shows in the text of what was read (control sequences left out); returns the time it
-    // was seen, or 0 when it did not show within timeoutMs.
+    // was seen, or 0 when it did not show within timeoutMs. `got`, when given, holds what was read before.
     std::int64_t ReadUntilText(std::string_view text, int timeoutMs, std::string* got = nullptr) {
-        std::string local;
-        std::string& bytes = got != nullptr ? *got : local;
-        const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(timeoutMs) * 1'000'000;
-        while (!ended_) {
-            if (TextOf(bytes).find(text) != std::string::npos) return NowNs();
-            const std::int64_t left = (deadline - NowNs()) / 1'000'000;
-            if (left < 0 || !Wait(static_cast<int>(left))) break;
-            ReadInto(bytes);
-        }
-        return TextOf(bytes).find(text) != std::string::npos ? NowNs() : 0;
+        const std::string before = got != nullptr ? *got : std::string();
+        const std::size_t from = output().size();
+        const auto seen = [&] {
+            return testing::TextOf(before + output().substr(from)).find(text) != std::string::npos;
+        };
+        const bool shown = pty_.WaitUntil(seen, std::chrono::milliseconds(timeoutMs));
+        const std::int64_t at = shown ? testing::NowNs() : 0;
+        if (got != nullptr) *got = before + output().substr(from);
+        return at;
     }
 
     // Waits for the program to end, reading all it writes; kills it after timeoutMs. Returns the wait status.
     int Finish(int timeoutMs, rusage* usage = nullptr) {
-        Collect(timeoutMs, timeoutMs);
-        return Reap(usage);
+        if (!pty_.process().WaitForEnd(std::chrono::milliseconds(timeoutMs))) return Stop(SIGKILL);
+        Collect(100, 20);  // what is still on its way through the terminal
+        if (usage != nullptr) *usage = pty_.process().end().usage;
+        return pty_.process().end().status;
     }
 
-    // Ends the program with a signal and reaps it.
+    // Ends the program with a signal and waits for its end.
     int Stop(int signal = SIGTERM) {
-        ::kill(pid_, signal);
-        Collect(2000, 2000);
-        return Reap(nullptr);
+        ::kill(pid(), signal);
+        ::kill(pid(), SIGCONT);
+        if (!pty_.process().WaitForEnd(testing::kChildDeadline)) Fail("the program did not end");
+        return pty_.process().end().status;
     }
+
+    // The terminal goes away, as when its window is closed.
+    void CloseMaster() { pty_.CloseMaster(); }
+    bool WaitForEnd(int timeoutMs) { return pty_.process().WaitForEnd(std::chrono::milliseconds(timeoutMs)); }
+    const testing::ChildEvent& end() const { return pty_.process().end(); }
 
 private:
-    bool Wait(int timeoutMs) {
-        pollfd fds{master_, POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&fds, 1, timeoutMs);
-        } while (ready < 0 && errno == EINTR);
-        return ready > 0;
-    }
-
-    void ReadInto(std::string& got) {
-        char block[65536];
-        for (;;) {
-            const ssize_t count = ::read(master_, block, sizeof block);
-            if (count > 0) {
-                if (firstByteNs_ == 0) firstByteNs_ = NowNs();
-                got.append(block, static_cast<std::size_t>(count));
-                output_.append(block, static_cast<std::size_t>(count));
-                continue;
-            }
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            ended_ = true;  // EIO: every descriptor of the slave is closed
-            return;
-        }
-    }
-
-    int Reap(rusage* usage) {
-        int status = 0;
-        rusage local{};
-        if (!reaped_) {
-            const std::int64_t deadline = NowNs() + 2'000'000'000;
-            while (::wait4(pid_, &status, WNOHANG, &local) == 0) {
-                if (NowNs() > deadline) {
-                    ::kill(pid_, SIGKILL);
-                    ::wait4(pid_, &status, 0, &local);
-                    break;
-                }
-                ::usleep(1000);
-            }
-            reaped_ = true;
-        }
-        if (usage != nullptr) *usage = local;
-        return status;
-    }
-
-    pid_t pid_ = -1;
-    int master_ = -1;
-    bool ended_ = false;
-    bool reaped_ = false;
-    std::int64_t* stamp_ = nullptr;
-    std::int64_t firstByteNs_ = 0;
-    std::string output_;
+    testing::PtyProgram pty_;
 };
 
 // A program with standard input from a file and standard output to a file (or /dev/null): its wall time, from
-// before the fork to the end of its wait, and its resource use.
+// before its start to its end, and its resource use.
 struct RedirectedRun {
     double seconds = 0;
     rusage usage{};
@@ -442,28 +265,19 @@ struct RedirectedRun {
 };
 
 inline RedirectedRun RunRedirected(std::vector<std::string> argv, const std::string& input, const std::string& output) {
-    std::vector<std::string> environment = ChildEnvironment();
-    std::vector<char*> arguments = Pointers(argv);
-    std::vector<char*> entries = Pointers(environment);
-    RedirectedRun run;
-    const std::int64_t start = NowNs();
-    const pid_t pid = ::fork();
-    if (pid < 0) Fail("fork failed");
-    if (pid == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::close(in);
-        ::close(out);
-        ::execvpe(arguments[0], arguments.data(), entries.data());
-        ::_exit(127);
-    }
-    while (::wait4(pid, &run.status, 0, &run.usage) < 0 && errno == EINTR) {
-    }
-    run.seconds = static_cast<double>(NowNs() - start) / 1e9;
-    return run;
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) Fail("cannot open " + input + " or " + output);
+    const testing::StreamRun run = testing::RunToEnd(testing::ChildCommand{std::move(argv), ChildEnvironment()}, in,
+                                                     out, testing::ChildStreams::kClosed, std::chrono::minutes(10));
+    ::close(in);
+    ::close(out);
+    if (!run.ended) Fail("a redirected run did not end");
+    RedirectedRun result;
+    result.seconds = std::chrono::duration<double>(run.elapsed).count();
+    result.usage = run.end.usage;
+    result.status = run.end.status;
+    return result;
 }
 
 inline double CpuMs(const rusage& usage) {

@@ -56,8 +56,7 @@ Finished RunCommand(const Command& command, const fs::path& scratch) {
         finished.ending = "cannot open the streams";
     } else {
         const testing::ChildCommand child{
-            command.arguments,
-            command.emptyEnvironment ? std::vector<std::string>{} : testing::InheritedEnvironment()};
+            command.arguments, command.emptyEnvironment ? std::vector<std::string>{} : testing::InheritedEnvironment()};
         const testing::StreamRun run = testing::RunToEnd(child, in, out, err, kCommandDeadline);
         finished.ending = testing::EndingText(run);
     }

@@ -18,8 +18,8 @@ namespace chill {
 namespace {
 
 using testing::ExpectCursor;
-using testing::KeyLabelRow;
 using testing::ExpectRows;
+using testing::KeyLabelRow;
 using testing::ScriptedKeys;
 using testing::StringSink;
 using testing::Trimmed;

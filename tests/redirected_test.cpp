@@ -93,7 +93,8 @@ Finished RunProgram(const Launch& launch) {
                 inputFd = ends[0];
                 heldInputWriter = ends[1];
                 // Small: fits in the pipe.
-                [[maybe_unused]] const ssize_t written = ::write(heldInputWriter, launch.input.data(), launch.input.size());
+                [[maybe_unused]] const ssize_t written =
+                    ::write(heldInputWriter, launch.input.data(), launch.input.size());
             }
             break;
         }

@@ -146,8 +146,7 @@ TEST(Terminal, KeyLabelsStayOnRow25WhileTheWindowScrolls) {
     TmuxSession tmux(kProgram);
     ASSERT_TRUE(tmux.WaitForText("wind velocity?"));
     tmux.Keys("C-t");
-    ASSERT_TRUE(tmux.WaitForRow(25, testing::AsRow(testing::KeyLabelRow())))
-        << tmux.Dump();
+    ASSERT_TRUE(tmux.WaitForRow(25, testing::AsRow(testing::KeyLabelRow()))) << tmux.Dump();
     tmux.Keys("15 Enter 20 Enter");
     ASSERT_TRUE(tmux.WaitForText("(E)xit?"));
     tmux.Keys("x Enter");

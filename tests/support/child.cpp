@@ -21,7 +21,9 @@ extern char** environ;
 namespace chill::testing {
 namespace {
 
-void Report(int fd, const ChildEvent& event) { [[maybe_unused]] const ssize_t ignored = ::write(fd, &event, sizeof event); }
+void Report(int fd, const ChildEvent& event) {
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &event, sizeof event);
+}
 
 // In the program's process, before exec.
 [[noreturn]] void Start(char* const* argv, char* const* envp, const ChildStreams& streams, std::int64_t* stamp) {
