@@ -231,6 +231,12 @@ public:
         return at;
     }
 
+    // Waits for the first prompt, then for the screen to settle.
+    void AwaitVelocityPrompt() {
+        if (ReadUntilText("velocity? ", 10'000) == 0) Fail("no velocity prompt");
+        Collect(200, 50);
+    }
+
     // Waits for the program to end, reading all it writes; kills it after timeoutMs. Returns the wait status.
     int Finish(int timeoutMs, rusage* usage = nullptr) {
         if (!pty_.process().WaitForEnd(std::chrono::milliseconds(timeoutMs))) return Stop(SIGKILL);

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
     std::printf("%5s %10s %10s\n", "round", "cpu ms", "end ms");
     for (int round = 0; round < options.rounds; ++round) {
         PtyProgram child({options.chill}, false, {SIGHUP});
-        if (child.ReadUntilText("velocity? ", 10'000) == 0) Fail("no velocity prompt");
-        child.Collect(200, 50);
+        child.AwaitVelocityPrompt();
         const ProcUsage before = ReadProcUsage(child.pid());
         const std::int64_t start = NowNs();
         child.CloseMaster();

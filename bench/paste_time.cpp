@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     std::printf("%5s %10s %10s\n", "round", "ms", "bytes");
     for (int round = 0; round < options.rounds; ++round) {
         PtyProgram child({options.chill});
-        if (child.ReadUntilText("velocity? ", 10'000) == 0) Fail("no velocity prompt");
-        child.Collect(200, 50);
+        child.AwaitVelocityPrompt();
         const std::size_t mark = child.output().size();
         const std::int64_t start = NowNs();
         child.Type(std::string(kDigits, '7') + "\r");
