@@ -349,9 +349,16 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         session.pty.Resize(size.rows, size.columns);
         // A cursor that the smaller terminal cannot show at its place is not shown at all.
         const bool cursorFits = kVelocityRow <= rows && kVelocityColumn <= columns;
+        // The whole frame is waited for: a frame may reach the terminal in several reads, and between them the
+        // cells can match while the cursor is still on its way.
+        const auto cursorPlaced = [&] {
+            return !cursorFits ||
+                   (session.view.cursorRow() == kVelocityRow && session.view.cursorColumn() == kVelocityColumn);
+        };
         const bool repainted = session.WaitFor([&] {
             return session.pty.output().size() > mark && session.fed == session.pty.output().size() &&
-                   session.view.cursorVisible() == cursorFits && Differences(session.view, before).empty();
+                   session.view.cursorVisible() == cursorFits && cursorPlaced() &&
+                   Differences(session.view, before).empty();
         });
         EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
         if (cursorFits) {
