@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace chill {
 namespace {
