@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "calculator/calculator_loop.h"
+#include "console/cp437.h"
 #include "console/text_screen.h"
-#include "terminal/cp437.h"
 #include "terminal/renderer.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::size_t PrintableBytes(const TextScreen& screen) {
     for (int row = 1; row <= TextScreen::height; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
             const std::uint8_t glyph = screen.cell(row, column).glyph;
-            if (glyph != 0 && glyph != ' ' && glyph != 255) bytes += chill::terminal::Cp437Utf8(glyph).size();
+            if (glyph != 0 && glyph != ' ' && glyph != 255) bytes += chill::Cp437Utf8(glyph).size();
         }
     }
     return bytes;
@@ -47,7 +47,7 @@ std::size_t SpanBytes(const TextScreen& screen) {
         if (first == std::string::npos) continue;
         const std::size_t last = text.find_last_not_of(std::string_view(" \0\xff", 3));
         for (std::size_t at = first; at <= last; ++at) {
-            bytes += chill::terminal::Cp437Utf8(static_cast<std::uint8_t>(text[at])).size();
+            bytes += chill::Cp437Utf8(static_cast<std::uint8_t>(text[at])).size();
         }
     }
     return bytes;

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace chill::terminal {
 namespace {

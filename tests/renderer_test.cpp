@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "tests/fake_terminal.h"
 #include "tests/test_support.h"
 

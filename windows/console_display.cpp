@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace chill::windows {
 namespace {
@@ -97,7 +97,7 @@ void ConsoleDisplay::DrawRun(int row, int first, int last) {
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) {
         const Cell& cell = screen_.cell(row, first + i);
-        cells[i].Char.UnicodeChar = static_cast<WCHAR>(terminal::Cp437ToUnicode(cell.glyph));
+        cells[i].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.glyph));
         cells[i].Attributes = cell.attribute;
         shown_[Index(row, first + i)] = cell;
     }

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace chill::windows {
 namespace {
@@ -55,7 +55,7 @@ KeyCode CharacterKey(wchar_t character) {
     if (character == 3) return kKeyBreak;
     if (character < 32) return character;
     if (character >= 0xD800 && character <= 0xDFFF) return kKeyNoAction;  // the code page has nothing beyond the BMP
-    const std::optional<std::uint8_t> byte = terminal::UnicodeToCp437(character);
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(character);
     if (!byte || *byte == 253) return kKeyNoAction;
     return *byte;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace chill::terminal {
+namespace chill {
 
 // The Unicode code point that shows the glyph of a byte (0 and 255 show as blanks).
 char32_t Cp437ToUnicode(std::uint8_t byte);
@@ -17,4 +17,4 @@ std::string_view Cp437Utf8(std::uint8_t byte);
 // not taken back: typing them must not act as control keys). Nothing when the code page has no such glyph.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
-}  // namespace chill::terminal
+}  // namespace chill

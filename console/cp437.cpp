@@ -1,11 +1,11 @@
 // Code page 437 tables.
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace chill::terminal {
+namespace chill {
 namespace {
 
 constexpr std::array<char32_t, 256> kGlyphs = {
@@ -97,4 +97,4 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
     return std::nullopt;
 }
 
-}  // namespace chill::terminal
+}  // namespace chill
