@@ -4,15 +4,18 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "posix/key_sources.h"
 #include "posix/output_channel.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
+#include "posix/terminal_description.h"
 #include "runtime/host.h"
 #include "runtime/start_up.h"
 
@@ -77,9 +80,9 @@ public:
         terminal_.HandleSignals();
     }
 
-    void PutBackConsole(TextScreen&) override {
+    void PutBackConsole(TextScreen&, bool endedBySignal) override {
         standardOutput_.FlushQuietly();
-        terminal_.PutBack();
+        terminal_.PutBack(endedBySignal);
     }
 
 private:
@@ -97,6 +100,15 @@ void ReportFailure(char** argv, const std::string& failure) {
     line += failure;
     line += '\n';
     [[maybe_unused]] const ssize_t ignored = ::write(2, line.data(), line.size());
+}
+
+std::string CannotShowScreen(const char* term) {
+    std::string line = "this terminal (TERM=";
+    line += term != nullptr ? term : "";
+    line +=
+        ") cannot move its cursor, so it cannot show the screen; run the program in another terminal, or "
+        "with its input and output redirected (chill < keys.txt > out.txt)";
+    return line;
 }
 
 }  // namespace
@@ -123,10 +135,22 @@ int RunProgram(char** argv) {
         }
     }
 
+    // The terminal's description matters only where a terminal shows the screen; one that cannot move its cursor
+    // is refused before anything about it changes.
+    TerminalDescription description;
+    if (display != nullptr) {
+        description = DescribeTerminal(std::getenv("TERM"), display->fd());
+        if (description.kind == TerminalDescription::Kind::CannotShowScreen) {
+            if (separateDisplay) ::close(separateDisplay->fd());
+            ReportFailure(argv, CannotShowScreen(std::getenv("TERM")));
+            return kExitHostFailure;
+        }
+    }
+
     TextScreen screen;
     ProcessOutcome outcome;
     {
-        Terminal terminal(inputIsConsole ? 0 : -1, display, screen);
+        Terminal terminal(inputIsConsole ? 0 : -1, display, screen, std::move(description.capabilities));
         InstallSignalHandlers(inputIsConsole || display != nullptr);
         std::unique_ptr<KeySource> keys;
         if (inputIsConsole) {

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <csignal>
+#include <utility>
 
 #include "errors/errors.h"
 #include "posix/signals.h"
@@ -30,8 +31,8 @@ bool InForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
 
 }  // namespace
 
-Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen)
-    : keyboardFd_(keyboardFd), display_(display), screen_(screen) {
+Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, terminal::Capabilities capabilities)
+    : keyboardFd_(keyboardFd), display_(display), screen_(screen), renderer_(std::move(capabilities)) {
     if (keyboardFd_ >= 0) {
         termios modes{};
         if (::tcgetattr(keyboardFd_, &modes) == 0) saved_ = modes;
@@ -71,14 +72,14 @@ void Terminal::LeaveRawMode() {
 void Terminal::TakeOver() {
     takenOver_ = true;
     SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
-                        terminal::Renderer::EmergencyGiveBack());
+                        renderer_.EmergencyGiveBack());
     Take();
 }
 
-void Terminal::PutBack() {
+void Terminal::PutBack(bool endedBySignal) {
     if (!takenOver_) return;
     takenOver_ = false;
-    GiveBack();
+    GiveBack(endedBySignal ? terminal::Renderer::EndPlace::FreshLine : terminal::Renderer::EndPlace::AtCursor);
     ClearEmergencyRestore();
 }
 
@@ -92,9 +93,9 @@ void Terminal::Take() {
     }
 }
 
-void Terminal::GiveBack() {
+void Terminal::GiveBack(terminal::Renderer::EndPlace place) {
     if (display_ != nullptr) {
-        renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer());
+        renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer(), place);
         display_->FlushQuietly();
     }
     LeaveRawMode();

@@ -16,16 +16,17 @@ namespace chill::posix {
 class Terminal {
 public:
     // keyboardFd: the terminal keys are read from, or -1; display: the channel of the terminal that shows the
-    // screen, or nullptr when there is none.
-    Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen);
+    // screen, or nullptr when there is none; capabilities: what that terminal can do.
+    Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, terminal::Capabilities capabilities = {});
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
     void TakeOver();
-    // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor, its modes
-    // are reset, and the keyboard's modes are those found at start.
-    void PutBack();
+    // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor (or, after a
+    // death by signal, at the start of the line below it), its modes are reset, and the keyboard's modes are
+    // those found at start.
+    void PutBack(bool endedBySignal = false);
 
     // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
@@ -36,7 +37,7 @@ public:
 
 private:
     void Take();
-    void GiveBack();
+    void GiveBack(terminal::Renderer::EndPlace place = terminal::Renderer::EndPlace::AtCursor);
     void EnterRawMode();
     void LeaveRawMode();
     void Resume();

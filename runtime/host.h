@@ -36,8 +36,10 @@ public:
     virtual void Pause(TextScreen& screen) = 0;
 
     // Puts back everything TakeOverConsole changed, with the display showing the screen's last state and the
-    // cursor at the screen's cursor. Safe to call when TakeOverConsole did not run or failed half-way.
-    virtual void PutBackConsole(TextScreen& screen) = 0;
+    // cursor at the screen's cursor; after a death by signal (endedBySignal), at the start of the line below it,
+    // so that the shell's message starts a line of its own. Safe to call when TakeOverConsole did not run or
+    // failed half-way.
+    virtual void PutBackConsole(TextScreen& screen, bool endedBySignal) = 0;
 };
 
 // The program's entry in the host that the build chose (posix/ or windows/): runs the program on the real

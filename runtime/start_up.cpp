@@ -166,7 +166,7 @@ ProcessOutcome StartUp(Host& host, TextScreen& screen) {
         Guarded(ending, [&] { frame.WaitForExitKey(); });
     }
     screen.EndScreen();
-    host.PutBackConsole(screen);
+    host.PutBackConsole(screen, ending.outcome.signal != 0);
     return ending.outcome;
 }
 

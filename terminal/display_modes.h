@@ -6,26 +6,59 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
+#include "terminal/capabilities.h"
 #include "terminal/escape_sequences.h"
 
 namespace chill::terminal {
 
-enum class DisplayMode : std::uint8_t { Colours, ScrollRegion, Autowrap, CursorShape, CursorVisibility };
+enum class DisplayMode : std::uint8_t {
+    Colours,
+    ScrollRegion,
+    Autowrap,
+    MetaSendsEscape,
+    CursorShape,
+    CursorVisibility,
+    WindowSize,
+};
 
+// What a give-back may depend on: the terminal's own sequences, and the size it had at the take-over.
+struct GiveBackContext {
+    const Capabilities& capabilities;
+    int rows = 0;  // the size found at the take-over; zero when unknown
+    int columns = 0;
+};
+
+// A give-back is a DEC private mode to set (DECSET; those of neighbouring entries are sent as one sequence), or
+// a sequence of its own.
 struct DisplayModeRestore {
     DisplayMode mode;
-    std::string_view giveBack;
+    int privateModeSet;
+    void (*giveBack)(const GiveBackContext& context, std::string& out);
 };
 
 // In the order of the give-back. The cursor is placed after all of them (resetting the margins homes it).
 inline constexpr std::array kDisplayModeRestores{
-    DisplayModeRestore{DisplayMode::Colours, vt::kSgrReset},
-    DisplayModeRestore{DisplayMode::ScrollRegion, vt::kDecstbmReset},
-    DisplayModeRestore{DisplayMode::Autowrap, vt::kDecawmSet},
-    DisplayModeRestore{DisplayMode::CursorShape, vt::kDecscusrDefault},
-    DisplayModeRestore{DisplayMode::CursorVisibility, vt::kDectcemSet},
+    DisplayModeRestore{DisplayMode::Colours, 0, [](const GiveBackContext&, std::string& out) { out += vt::kSgrReset; }},
+    DisplayModeRestore{DisplayMode::ScrollRegion, 0,
+                       [](const GiveBackContext&, std::string& out) { out += vt::kDecstbmReset; }},
+    DisplayModeRestore{DisplayMode::Autowrap, vt::kDecawm, nullptr},
+    DisplayModeRestore{DisplayMode::CursorVisibility, vt::kDectcem, nullptr},
+    DisplayModeRestore{DisplayMode::MetaSendsEscape, 0,
+                       [](const GiveBackContext& context, std::string& out) {
+                           if (context.capabilities.xtermExtensions) out += vt::kXtrestoreMetaSendsEscape;
+                       }},
+    DisplayModeRestore{DisplayMode::CursorShape, 0,
+                       [](const GiveBackContext& context, std::string& out) {
+                           if (context.capabilities.hasCursorShapes()) out += context.capabilities.cursorShapeReset;
+                       }},
+    DisplayModeRestore{DisplayMode::WindowSize, 0,
+                       [](const GiveBackContext& context, std::string& out) {
+                           if (context.capabilities.xtermExtensions && context.rows > 0 && context.columns > 0) {
+                               vt::AppendResizeRequest(out, context.rows, context.columns);
+                           }
+                       }},
 };
 
 // Which modes have been changed since the take-over.
@@ -35,21 +68,33 @@ public:
     bool changed(DisplayMode mode) const { return (changed_ & Bit(mode)) != 0; }
 
     // Appends the give-back of every changed mode and forgets the changes.
-    template <typename Out>
-    void GiveBack(Out& out) {
-        for (const DisplayModeRestore& restore : kDisplayModeRestores) {
-            if (changed(restore.mode)) out += restore.giveBack;
-        }
+    void GiveBack(const GiveBackContext& context, std::string& out) {
+        Append(context, changed_, out);
         changed_ = 0;
     }
 
     // The give-back of every mode in the table, for a crash handler, which cannot know what was changed.
-    template <typename Out>
-    static void GiveBackAll(Out& out) {
-        for (const DisplayModeRestore& restore : kDisplayModeRestores) out += restore.giveBack;
+    static void GiveBackAll(const GiveBackContext& context, std::string& out) {
+        Append(context, static_cast<std::uint8_t>(~0U), out);
     }
 
 private:
+    static void Append(const GiveBackContext& context, std::uint8_t modes, std::string& out) {
+        int privateModes[kDisplayModeRestores.size()];
+        std::size_t pending = 0;
+        for (const DisplayModeRestore& restore : kDisplayModeRestores) {
+            if ((modes & Bit(restore.mode)) == 0) continue;
+            if (restore.privateModeSet != 0) {
+                privateModes[pending++] = restore.privateModeSet;
+                continue;
+            }
+            vt::AppendDecset(out, privateModes, pending);
+            pending = 0;
+            restore.giveBack(context, out);
+        }
+        vt::AppendDecset(out, privateModes, pending);
+    }
+
     static constexpr std::uint8_t Bit(DisplayMode mode) {
         return static_cast<std::uint8_t>(1U << static_cast<unsigned>(mode));
     }

@@ -3,17 +3,24 @@
 // Every sequence used (CSI is ESC [):
 //   BEL       Bell                                   BEL (0x07)
 //   CR        Carriage Return                        CR (0x0D)
+//   LF        Line Feed: down one row, scrolling at the bottom margin   LF (0x0A)
 //   IND       Index: down one row, scrolling the region at its bottom margin   ESC D
 //   CUP       Cursor Position                        CSI row ; column H   (a 1 may be left out)
 //   CUF       Cursor Forward                         CSI n C
 //   CUB       Cursor Backward                        CSI n D
-//   ED        Erase in Display, 2 = the whole display   CSI 2 J
+//   ED        Erase in Display, 2 = the whole display, 0 = from the cursor to the end   CSI 2 J, CSI J
+//   ECH       Erase Character: n cells from the cursor on, the cursor staying   CSI n X
 //   SGR       Select Graphic Rendition               CSI params m   (0, 5, 25, 30-37, 40-47, 90-97)
 //   DECSTBM   Set Top and Bottom Margins             CSI top ; bottom r   (CSI r: the whole display)
 //   DECAWM    Autowrap Mode, set and reset           CSI ? 7 h, CSI ? 7 l
 //   DECTCEM   Text Cursor Enable Mode, set and reset CSI ? 25 h, CSI ? 25 l
-//   DECSCUSR  Set Cursor Style                       CSI n SP q   (0 the terminal's own, 1 block, 3 underline)
+//   DECSCUSR  Set Cursor Style                       CSI n SP q   (1 block, 3 underline; the built-in shapes)
 //   XTWINOPS  xterm window operation 8: resize the text area   CSI 8 ; rows ; columns t
+//   XTSAVE    xterm: save a private mode             CSI ? n s
+//   XTRESTORE xterm: restore a saved private mode    CSI ? n r
+//   DECSET 1036  xterm's metaSendsEscape: Alt keys arrive with an Escape before them   CSI ? 1036 h
+// The cursor shapes and the reset of the shape come from the terminal's capabilities (capabilities.h); the ones
+// here are the built-in values, those of xterm.
 // DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.
 #pragma once
 
@@ -28,17 +35,27 @@ inline constexpr std::string_view kBel = "\a";  // BEL: Bell
 inline constexpr std::string_view kCr = "\r";   // CR: Carriage Return
 inline constexpr std::string_view kInd =
     "\x1b"
-    "D";                                                            // IND: Index
-inline constexpr std::string_view kEdAll = "\x1b[2J";               // ED 2: Erase in Display, all
-inline constexpr std::string_view kSgrReset = "\x1b[0m";            // SGR 0: Select Graphic Rendition, reset
-inline constexpr std::string_view kDecstbmReset = "\x1b[r";         // DECSTBM: margins back to the whole display
-inline constexpr std::string_view kDecawmSet = "\x1b[?7h";          // DECAWM set: autowrap on
-inline constexpr std::string_view kDecawmReset = "\x1b[?7l";        // DECAWM reset: autowrap off
-inline constexpr std::string_view kDectcemSet = "\x1b[?25h";        // DECTCEM set: cursor shown
-inline constexpr std::string_view kDectcemReset = "\x1b[?25l";      // DECTCEM reset: cursor hidden
-inline constexpr std::string_view kDecscusrDefault = "\x1b[0 q";    // DECSCUSR 0: the terminal's own cursor
-inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";      // DECSCUSR 1: block cursor
-inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";  // DECSCUSR 3: underline cursor
+    "D";                                                              // IND: Index
+inline constexpr std::string_view kLf = "\n";                         // LF: Line Feed
+inline constexpr std::string_view kEdAll = "\x1b[2J";                 // ED 2: Erase in Display, all
+inline constexpr std::string_view kEdBelow = "\x1b[J";                // ED 0: Erase in Display, cursor to end
+inline constexpr std::string_view kSgrReset = "\x1b[0m";              // SGR 0: Select Graphic Rendition, reset
+inline constexpr std::string_view kDecstbmReset = "\x1b[r";           // DECSTBM: margins back to the whole display
+inline constexpr std::string_view kDecawmSet = "\x1b[?7h";            // DECAWM set: autowrap on
+inline constexpr std::string_view kDecawmReset = "\x1b[?7l";          // DECAWM reset: autowrap off
+inline constexpr std::string_view kDectcemSet = "\x1b[?25h";          // DECTCEM set: cursor shown
+inline constexpr std::string_view kDectcemReset = "\x1b[?25l";        // DECTCEM reset: cursor hidden
+inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";        // DECSCUSR 1: block cursor
+inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";    // DECSCUSR 3: underline cursor
+inline constexpr std::string_view kDecscusrSteadyBlock = "\x1b[2 q";  // DECSCUSR 2: xterm's own reset
+// xterm's metaSendsEscape (private mode 1036): saved, set, and restored to what the terminal had.
+inline constexpr std::string_view kXtsaveMetaSendsEscape = "\x1b[?1036s";
+inline constexpr std::string_view kDecsetMetaSendsEscape = "\x1b[?1036h";
+inline constexpr std::string_view kXtrestoreMetaSendsEscape = "\x1b[?1036r";
+
+// DEC private modes.
+inline constexpr int kDecawm = 7;    // autowrap
+inline constexpr int kDectcem = 25;  // the cursor shown
 
 // SGR parameters.
 inline constexpr int kSgrBlink = 5;
@@ -85,6 +102,13 @@ inline void AppendCub(std::string& out, int count) {
     out += 'D';
 }
 
+// ECH: Erase Character, count cells from the cursor on.
+inline void AppendEch(std::string& out, int count) {
+    out += "\x1b[";
+    if (count != 1) AppendNumber(out, count);
+    out += 'X';
+}
+
 // DECSTBM: Set Top and Bottom Margins (the scroll region).
 inline void AppendDecstbm(std::string& out, int top, int bottom) {
     out += "\x1b[";
@@ -112,6 +136,23 @@ inline void AppendSgr(std::string& out, const int* parameters, std::size_t count
         AppendNumber(out, parameters[i]);
     }
     out += 'm';
+}
+
+// DECSET and DECRST: DEC private modes set or reset, several in one sequence (none: nothing is appended).
+inline void AppendDecPrivateModes(std::string& out, const int* modes, std::size_t count, char final) {
+    if (count == 0) return;
+    out += "\x1b[?";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ';';
+        AppendNumber(out, modes[i]);
+    }
+    out += final;
+}
+inline void AppendDecset(std::string& out, const int* modes, std::size_t count) {
+    AppendDecPrivateModes(out, modes, count, 'h');
+}
+inline void AppendDecrst(std::string& out, const int* modes, std::size_t count) {
+    AppendDecPrivateModes(out, modes, count, 'l');
 }
 
 // The concatenation of fixed sequences as one constant, for strings that must exist before anything runs.

@@ -2,6 +2,7 @@
 #include "terminal/renderer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "console/cp437.h"
 #include "terminal/escape_sequences.h"
@@ -45,6 +46,11 @@ int BackgroundParameter(int colour) { return vt::kSgrBackground + kAnsiColour[co
 int Renderer::visibleRows() const { return std::min(TextScreen::height, rows_); }
 int Renderer::visibleColumns() const { return std::min(TextScreen::width, columns_); }
 bool Renderer::canReplayScrolls() const { return rows_ >= TextScreen::height && columns_ >= TextScreen::width; }
+bool Renderer::largerThanModel() const { return rows_ > TextScreen::height || columns_ > TextScreen::width; }
+
+GiveBackContext Renderer::giveBackContext() const {
+    return GiveBackContext{capabilities_, resizeAsked_ ? startRows_ : 0, resizeAsked_ ? startColumns_ : 0};
+}
 
 void Renderer::SetSize(int rows, int columns) {
     const bool known = rows > 0 && columns > 0;
@@ -59,6 +65,7 @@ void Renderer::SetSize(int rows, int columns) {
 
 void Renderer::Invalidate() {
     shadow_.fill(std::nullopt);
+    outsideCleared_ = false;
     pen_.reset();
     cursor_.reset();
     cursorShown_.reset();
@@ -67,42 +74,97 @@ void Renderer::Invalidate() {
     region_ = Region::Unknown;
 }
 
+// On a smaller terminal: the view moves only when the model's cursor (the pending-wrap column counting as the last
+// column) would leave it, and then only as far as it must. What the terminal showed no longer matches its cells.
+void Renderer::FollowCursor(const TextScreen& screen) {
+    const auto follow = [](int at, int start, int shown, int size) {
+        if (at < start) start = at;
+        if (at > start + shown - 1) start = at - shown + 1;
+        return std::clamp(start, 1, size - shown + 1);
+    };
+    const int top = follow(screen.cursorRow(), viewTop_, visibleRows(), TextScreen::height);
+    const int left = follow(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), viewLeft_,
+                            visibleColumns(), TextScreen::width);
+    if (top == viewTop_ && left == viewLeft_) return;
+    viewTop_ = top;
+    viewLeft_ = left;
+    shadow_.fill(std::nullopt);
+    cursor_.reset();
+}
+
 // --- Begin and end ----------------------------------------------------------------------------------------------
 
 void Renderer::Begin(std::string& out) {
     Invalidate();
-    if (sizeKnown_ && (rows_ < TextScreen::height || columns_ < TextScreen::width)) {
+    startRows_ = sizeKnown_ ? rows_ : 0;
+    startColumns_ = sizeKnown_ ? columns_ : 0;
+    resizeAsked_ = false;
+    if (capabilities_.xtermExtensions && sizeKnown_ && (rows_ < TextScreen::height || columns_ < TextScreen::width)) {
         vt::AppendResizeRequest(out, TextScreen::height, TextScreen::width);
+        modes_.Changed(DisplayMode::WindowSize);
+        resizeAsked_ = true;
     }
-    out += vt::kDecawmReset;
+    if (capabilities_.xtermExtensions) {
+        out += vt::kXtsaveMetaSendsEscape;
+        out += vt::kDecsetMetaSendsEscape;
+        modes_.Changed(DisplayMode::MetaSendsEscape);
+    }
+    // Autowrap off and the cursor hidden, in one sequence.
+    constexpr int kOff[] = {vt::kDecawm, vt::kDectcem};
+    vt::AppendDecrst(out, kOff, std::size(kOff));
     modes_.Changed(DisplayMode::Autowrap);
-    autowrapOff_ = true;
-    if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
-    out += vt::kDectcemReset;
     modes_.Changed(DisplayMode::CursorVisibility);
+    autowrapOff_ = true;
     cursorShown_ = false;
+    if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
 }
 
-void Renderer::End(TextScreen& screen, int row, int column, std::string& out) {
+// Whether the model has only blanks from (row, column) to the end of what the terminal shows of it.
+bool Renderer::BlankFrom(const TextScreen& screen, int row, int column) const {
+    for (int r = row; r <= viewBottom(); ++r) {
+        for (int c = r == row ? column : viewLeft_; c <= viewRight(); ++c) {
+            if (!IsBlank(screen.cell(r, c).glyph)) return false;
+        }
+    }
+    return true;
+}
+
+void Renderer::End(TextScreen& screen, int row, int column, std::string& out, EndPlace place) {
     const ScreenChanges changes = screen.TakeChanges();
     cursorStaysShown_ = true;
     Draw(screen, changes, out);
     for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
-    modes_.GiveBack(out);
+    modes_.GiveBack(giveBackContext(), out);
     pen_.reset();  // the terminal's own colours, whatever they are
     region_ = Region::Unknown;
     autowrapOff_ = false;
     shapeSent_.reset();
     cursorShown_ = true;
-    const Position at{std::clamp(row, 1, visibleRows()),
-                      std::clamp(std::min(column, static_cast<int>(TextScreen::width)), 1, visibleColumns())};
+    resizeAsked_ = false;
+
+    // The place in the model, then on the terminal (inside the view).
+    row = std::clamp(row, viewTop_, viewBottom());
+    column = std::clamp(std::min(column, static_cast<int>(TextScreen::width)), viewLeft_, viewRight());
+    bool onNewLine = false;
+    if (place == EndPlace::FreshLine && !(column == viewLeft_ && BlankFrom(screen, row, column))) {
+        column = viewLeft_;
+        if (row < viewBottom() || rows_ > TextScreen::height) {
+            ++row;
+        } else {
+            onNewLine = true;  // below the last row: the line feed scrolls, in the terminal's own colours
+        }
+    }
+    const Position at{row - viewTop_ + 1, column - viewLeft_ + 1};
     vt::AppendCup(out, at.row, at.column);
-    cursor_ = at;
+    if (onNewLine) out += vt::kLf;
+    // The shell's next lines in the terminal's own colours, not in the model's blanks.
+    if (onNewLine || row > viewBottom() || BlankFrom(screen, row, column)) out += vt::kEdBelow;
+    cursor_.reset();
 }
 
-std::string Renderer::EmergencyGiveBack() {
+std::string Renderer::EmergencyGiveBack() const {
     std::string out;
-    DisplayModeRecord::GiveBackAll(out);
+    DisplayModeRecord::GiveBackAll(giveBackContext(), out);
     return out;
 }
 
@@ -117,7 +179,9 @@ void Renderer::Present(TextScreen& screen, CursorShape shape, std::string& out) 
 }
 
 void Renderer::Draw(const TextScreen& screen, const ScreenChanges& changes, std::string& out) {
+    FollowCursor(screen);
     if (changes.cleared) ClearDisplay(changes.clearAttribute, out);
+    if (largerThanModel() && !outsideCleared_) ClearOutside(out);
     if (canReplayScrolls()) {
         for (ScreenChanges::Scroll scroll : changes.scrolls) ReplayScroll(scroll, out);
         if (region_ == Region::WholeDisplay) SetRegion(Region::Window, out);
@@ -125,13 +189,42 @@ void Renderer::Draw(const TextScreen& screen, const ScreenChanges& changes, std:
     DrawDifferences(screen, out);
 }
 
+// A clear of the model. Erasing fills the model's cells with the colours in force only on a terminal with
+// background-colour erase, and only a terminal no larger than the model has nothing else to keep in its own
+// colours; otherwise the blanks are drawn as differences (or, on a larger terminal with background-colour erase,
+// erased row by row within the model).
 void Renderer::ClearDisplay(std::uint8_t attribute, std::string& out) {
     PrepareToDraw(out);
-    SetPen(attribute, out);
+    if (!capabilities_.backgroundColourErase) {
+        shadow_.fill(std::nullopt);
+        return;
+    }
+    if (!largerThanModel()) {
+        SetPen(attribute, out);
+        out += vt::kEdAll;  // the cursor stays where it was
+        shadow_.fill(Cell{' ', *pen_});
+        return;
+    }
+    if (!outsideCleared_) ClearOutside(out);
+    for (int row = 1; row <= TextScreen::height; ++row) {
+        vt::AppendCup(out, row, 1);
+        cursor_ = Position{row, 1};
+        SetPen(attribute, out);
+        vt::AppendEch(out, TextScreen::width);
+        std::fill_n(shadow_.begin() + Index(row, 1), TextScreen::width, Cell{' ', *pen_});
+    }
+}
+
+// On a larger terminal, everything outside the model: erased in the terminal's own colours (with the model's
+// cells, which are then drawn afresh).
+void Renderer::ClearOutside(std::string& out) {
+    PrepareToDraw(out);
+    out += vt::kSgrReset;
+    modes_.Changed(DisplayMode::Colours);
+    pen_.reset();
     out += vt::kEdAll;
-    vt::AppendCup(out, 1, 1);
-    cursor_ = Position{1, 1};
-    shadow_.fill(Cell{' ', *pen_});
+    shadow_.fill(std::nullopt);
+    outsideCleared_ = true;
 }
 
 void Renderer::ReplayScroll(ScreenChanges::Scroll scroll, std::string& out) {
@@ -143,24 +236,28 @@ void Renderer::ReplayScroll(ScreenChanges::Scroll scroll, std::string& out) {
         vt::AppendCup(out, bottom, 1);
         cursor_ = Position{bottom, 1};
     }
+    // On a wider terminal the new row reaches past the model: it is blanked in the terminal's own colours.
+    if (columns_ > TextScreen::width && capabilities_.backgroundColourErase && pen_) {
+        out += vt::kSgrReset;
+        pen_.reset();
+    }
     out += vt::kInd;
     ShiftShadowUp(TextScreen::windowTop, bottom);
 }
 
-// The terminal's own scroll: rows top + 1 to bottom move up; the new bottom row is blank in the colours last sent.
+// The terminal's own scroll: rows top + 1 to bottom move up; the new bottom row is blank in the colours last sent
+// (with background-colour erase) or in the terminal's own (without): then it is not known to match the model.
 void Renderer::ShiftShadowUp(int top, int bottom) {
     std::copy(shadow_.begin() + Index(top + 1, 1), shadow_.begin() + Index(bottom + 1, 1),
               shadow_.begin() + Index(top, 1));
     std::optional<Cell> blank;
-    if (pen_) blank = Cell{' ', *pen_};
+    if (pen_ && capabilities_.backgroundColourErase) blank = Cell{' ', *pen_};
     std::fill_n(shadow_.begin() + Index(bottom, 1), TextScreen::width, blank);
 }
 
 void Renderer::DrawDifferences(const TextScreen& screen, std::string& out) {
-    const int rows = visibleRows();
-    const int columns = visibleColumns();
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
+    for (int row = viewTop_; row <= viewBottom(); ++row) {
+        for (int column = viewLeft_; column <= viewRight(); ++column) {
             const Cell& wanted = screen.cell(row, column);
             const std::optional<Cell>& shown = shadow_[Index(row, column)];
             if (shown && LooksSame(*shown, wanted)) continue;
@@ -177,18 +274,13 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
         HideCursor(out);
         return;
     }
-    // The pending-wrap column shows on the last column. A cursor outside what a small terminal shows stays hidden
-    // rather than standing on some other cell.
-    const int wantedColumn = std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width));
-    if (screen.cursorRow() > visibleRows() || wantedColumn > visibleColumns()) {
-        PlaceCursor(screen, CursorShape::Hidden, out);
-        return;
-    }
-    const int row = std::clamp(screen.cursorRow(), 1, visibleRows());
-    const int column = std::clamp(wantedColumn, 1, visibleColumns());
+    // The pending-wrap column shows on the last column. The view holds the cursor (FollowCursor).
+    const int row = std::clamp(screen.cursorRow(), viewTop_, viewBottom());
+    const int column =
+        std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), viewLeft_, viewRight());
     MoveCursor(screen, row, column, out);
-    if (shapeSent_ != shape) {
-        out += shape == CursorShape::Underline ? vt::kDecscusrUnderline : vt::kDecscusrBlock;
+    if (shapeSent_ != shape && capabilities_.hasCursorShapes()) {
+        out += shape == CursorShape::Underline ? capabilities_.underlineCursor : capabilities_.blockCursor;
         shapeSent_ = shape;
         modes_.Changed(DisplayMode::CursorShape);
     }
@@ -223,7 +315,7 @@ void Renderer::SetRegion(Region region, std::string& out) {
                       region == Region::Window ? TextScreen::windowBottom : TextScreen::height);
     modes_.Changed(DisplayMode::ScrollRegion);
     region_ = region;
-    cursor_ = Position{1, 1};  // setting the margins homes the cursor
+    cursor_ = Position{viewTop_, viewLeft_};  // setting the margins homes the cursor
 }
 
 // The colours of an attribute: one full SGR while the terminal's colours are unknown, otherwise only the changes.
@@ -265,14 +357,14 @@ void Renderer::PutGlyph(int row, int column, std::uint8_t glyph, std::string& ou
     if (!sizeKnown_ && column >= TextScreen::width) {
         cursor_.reset();
     } else {
-        cursor_ = Position{row, std::min(column + 1, columns_)};
+        cursor_ = Position{row, std::min(column + 1, viewLeft_ + columns_ - 1)};
     }
 }
 
 // Re-sends the model's cells start to end - 1 of a row in the colours in force, when they would look as the model
 // says in those colours; false (and bytes unspecified) when they would not.
 bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, std::string& bytes) const {
-    if (!pen_ || end - start > kMaxRerun || end > visibleColumns() + 1) return false;
+    if (!pen_ || end - start > kMaxRerun || end > viewRight() + 1) return false;
     for (int column = start; column < end; ++column) {
         const Cell& wanted = screen.cell(row, column);
         if (!LooksSame(wanted, Cell{wanted.glyph, *pen_})) return false;
@@ -281,12 +373,13 @@ bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, 
     return true;
 }
 
-// Moves the terminal's cursor the cheapest way: not at all, CUP, CUF or CUB on the same row, CR, or re-sending the
-// unchanged cells in between (after a CR or from the cursor).
+// Moves the terminal's cursor to a cell of the model the cheapest way: not at all, CUP, CUF or CUB on the same row,
+// CR, or re-sending the unchanged cells in between (after a CR or from the cursor). Positions are the model's; the
+// terminal's differ by the view's place.
 void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::string& out) {
     if (cursor_ && cursor_->row == row && cursor_->column == column) return;
     Move best;
-    vt::AppendCup(best.bytes, row, column);
+    vt::AppendCup(best.bytes, row - viewTop_ + 1, column - viewLeft_ + 1);
     const auto consider = [&best](Move&& candidate) {
         if (candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
     };
@@ -303,11 +396,11 @@ void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::st
             vt::AppendCub(backward.bytes, from - column);
             consider(std::move(backward));
         }
-        Move carriageReturn{std::string(vt::kCr), 1, column};
-        if (column == 1) {
+        Move carriageReturn{std::string(vt::kCr), viewLeft_, column};
+        if (column == viewLeft_) {
             carriageReturn.runEnd = 0;
             consider(std::move(carriageReturn));
-        } else if (column < from && AppendRun(screen, row, 1, column, carriageReturn.bytes)) {
+        } else if (column < from && AppendRun(screen, row, viewLeft_, column, carriageReturn.bytes)) {
             consider(std::move(carriageReturn));
         }
     }

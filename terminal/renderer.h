@@ -9,22 +9,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "terminal/capabilities.h"
 #include "terminal/display_modes.h"
 
 namespace chill::terminal {
 
 class Renderer {
 public:
+    explicit Renderer(Capabilities capabilities = {}) : capabilities_(std::move(capabilities)) {}
+
     // The take-over: autowrap off, the scroll region rows 1 to 24 (on a terminal of 25 rows or more), the cursor
-    // hidden; a terminal known to be smaller than 80 by 25 is first asked to become 80 by 25. Nothing of the
-    // terminal's contents is assumed known afterwards.
+    // hidden, and on an xterm-compatible terminal Alt keys sent with an Escape before them; a terminal known to be
+    // smaller than 80 by 25 is first asked to become 80 by 25 (where it has the request), and the size found here
+    // is asked back at the end. Nothing of the terminal's contents is assumed known afterwards.
     void Begin(std::string& out);
 
-    // The terminal's size; zero or negative means unknown, taken as 80 by 25. The model sits at the top-left and
-    // only the part that fits is drawn. A change of size forgets what the terminal shows, as Invalidate does.
+    // The terminal's size; zero or negative means unknown, taken as 80 by 25. On a smaller terminal a view of the
+    // model is shown: the part that holds the model's cursor, moved as little as possible and only when the cursor
+    // would leave it. On a larger one the model sits at the top-left and everything outside it is cleared in the
+    // terminal's default colours on every full repaint. A change of size forgets what the terminal shows, as
+    // Invalidate does.
     void SetSize(int rows, int columns);
 
     // The terminal's contents and modes are unknown (after a resize or a resume): the next Present repaints all.
@@ -35,14 +43,24 @@ public:
     // nothing.
     void Present(TextScreen& screen, CursorShape shape, std::string& out);
 
+    // Where the cursor is left at the end: at the model's cursor, or at column 1 of the line below it (unless it
+    // is already at the start of an empty line), so that a message of the shell starts a line of its own.
+    enum class EndPlace : std::uint8_t { AtCursor, FreshLine };
+
     // The give-back at every end and before a suspend: the last changes drawn (scrolls replayed), then every
-    // display mode changed since Begin given back (the record in display_modes.h), then the cursor at
-    // (row, column) (column 81 shows on column 80). The screen's text stays.
-    void End(TextScreen& screen, int row, int column, std::string& out);
+    // display mode changed since Begin given back (the record in display_modes.h), then the cursor at the
+    // model's (row, column) (column 81 shows on column 80) or on a fresh line below it, and what follows the
+    // cursor erased in the terminal's own colours when the model has only blanks there, so that the shell's next
+    // line has its own colours. The screen's text stays.
+    void End(TextScreen& screen, int row, int column, std::string& out, EndPlace place = EndPlace::AtCursor);
 
     // The give-back of every display mode, for a crash handler to write as it is (it cannot know the cursor's
     // place or which modes were changed).
-    static std::string EmergencyGiveBack();
+    std::string EmergencyGiveBack() const;
+
+    // Where the model's row 1, column 1 is on the terminal (a smaller terminal shows a view that can move).
+    int viewTop() const { return viewTop_; }
+    int viewLeft() const { return viewLeft_; }
 
 private:
     struct Position {
@@ -60,7 +78,15 @@ private:
     static int Index(int row, int column) { return (row - 1) * TextScreen::width + (column - 1); }
     int visibleRows() const;
     int visibleColumns() const;
+    int viewBottom() const { return viewTop_ + visibleRows() - 1; }
+    int viewRight() const { return viewLeft_ + visibleColumns() - 1; }
     bool canReplayScrolls() const;
+    bool largerThanModel() const;
+    GiveBackContext giveBackContext() const;
+
+    void FollowCursor(const TextScreen& screen);
+    bool BlankFrom(const TextScreen& screen, int row, int column) const;
+    void ClearOutside(std::string& out);
 
     void Draw(const TextScreen& screen, const ScreenChanges& changes, std::string& out);
     void ClearDisplay(std::uint8_t attribute, std::string& out);
@@ -78,10 +104,20 @@ private:
     void MoveCursor(const TextScreen& screen, int row, int column, std::string& out);
     bool AppendRun(const TextScreen& screen, int row, int start, int end, std::string& bytes) const;
 
-    // The terminal's size (80 by 25 while unknown).
+    Capabilities capabilities_;
+
+    // The terminal's size (80 by 25 while unknown), and the size found at the take-over.
     int rows_ = TextScreen::height;
     int columns_ = TextScreen::width;
     bool sizeKnown_ = false;
+    int startRows_ = 0;
+    int startColumns_ = 0;
+    bool resizeAsked_ = false;
+
+    // The model's cell that the terminal shows at its row 1, column 1.
+    int viewTop_ = 1;
+    int viewLeft_ = 1;
+    bool outsideCleared_ = false;  // on a larger terminal: everything outside the model is known blank
 
     // What the terminal shows, cell by cell; nothing where it is unknown.
     std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shadow_{};

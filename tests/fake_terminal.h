@@ -1,7 +1,8 @@
 // Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
-// It understands exactly the bytes the renderer may send (UTF-8 text, CUP, CUF, CUB, CR, ED 2, IND, DECSTBM, SGR,
-// DECAWM, DECTCEM, DECSCUSR, BEL, the xterm resize request) and fails the running test on any other byte, and on
-// any move or margin outside its own size.
+// It understands exactly the bytes the renderer may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2, ED 0, ECH, IND,
+// DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, the xterm resize request, xterm's metaSendsEscape with XTSAVE and
+// XTRESTORE) and fails the running test on any other byte, and on any move or margin outside its own size. It may
+// lack background-colour erase, as GNU screen does: then erased and scrolled-in cells take the default colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@ class FakeTerminal {
 public:
     static constexpr int kDefaultColour = -1;  // SGR 0: the terminal's own colour, never one of the 16
 
-    FakeTerminal(int rows, int columns) { Resize(rows, columns); }
+    FakeTerminal(int rows, int columns, bool backgroundColourErase = true)
+        : backgroundColourErase_(backgroundColourErase) {
+        Resize(rows, columns);
+    }
 
     // A window resize: the top-left part stays, new cells are garbage, the margins become the whole display.
     void Resize(int rows, int columns) {
@@ -64,6 +68,11 @@ public:
                 pendingWrap_ = false;
                 ++counts_["CR"];
                 ++at;
+            } else if (byte == 0x0a) {
+                pendingWrap_ = false;
+                ++counts_["LF"];
+                LineFeed();
+                ++at;
             } else if (byte < 0x20 || byte == 0x7f) {
                 Fail(bytes, at, "a control byte the renderer must not send");
                 ++at;
@@ -89,6 +98,9 @@ public:
     int background() const { return background_; }  // colours as PC palette numbers
     bool blink() const { return blink_; }
     int bells() const { return bells_; }
+    bool metaSendsEscape() const { return metaSendsEscape_; }
+    // Sets metaSendsEscape as the terminal's own setting (what a user's configuration would have chosen).
+    void SetMetaSendsEscape(bool on) { metaSendsEscape_ = on; }
     // Glyphs written outside the model's 80 by 25 corner.
     int writesOutsideModel() const { return writesOutsideModel_; }
     // How often each sequence arrived, by mnemonic ("CUP", "SGR", "IND", "text" for each glyph, ...).
@@ -105,7 +117,11 @@ private:
     static FakeCell Garbage() { return FakeCell{}; }
 
     FakeCell& cell(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)]; }
-    FakeCell Blank() const { return FakeCell{U' ', foreground_, background_, blink_}; }
+    // An erased cell: in the colours in force with background-colour erase, in the default colours without.
+    FakeCell Blank() const {
+        if (!backgroundColourErase_) return FakeCell{U' ', kDefaultColour, kDefaultColour, false};
+        return FakeCell{U' ', foreground_, background_, blink_};
+    }
 
     void Fail(std::string_view bytes, std::size_t at, const char* why) {
         std::string shown;
@@ -227,17 +243,30 @@ private:
         const auto parameter = [&parameters](std::size_t index, int fallback) {
             return index < parameters.size() && parameters[index] >= 0 ? parameters[index] : fallback;
         };
-        if (isPrivate && !space && (command == 'h' || command == 'l') && parameters.size() == 1) {
+        if (isPrivate && !space && (command == 'h' || command == 'l') && !parameters.empty()) {
             const bool set = command == 'h';
-            if (parameters[0] == 7) {
-                ++counts_["DECAWM"];
-                autowrap_ = set;
-                pendingWrap_ = false;
-            } else if (parameters[0] == 25) {
-                ++counts_["DECTCEM"];
-                cursorVisible_ = set;
+            for (int mode : parameters) {
+                if (mode == 7) {
+                    ++counts_["DECAWM"];
+                    autowrap_ = set;
+                    pendingWrap_ = false;
+                } else if (mode == 25) {
+                    ++counts_["DECTCEM"];
+                    cursorVisible_ = set;
+                } else if (mode == 1036) {
+                    ++counts_["metaSendsEscape"];
+                    metaSendsEscape_ = set;
+                } else {
+                    Fail(bytes, at, "a private mode the renderer must not change");
+                }
+            }
+        } else if (isPrivate && !space && (command == 's' || command == 'r') && parameters.size() == 1 &&
+                   parameters[0] == 1036) {
+            ++counts_[command == 's' ? "XTSAVE" : "XTRESTORE"];
+            if (command == 's') {
+                savedMetaSendsEscape_ = metaSendsEscape_;
             } else {
-                Fail(bytes, at, "a private mode the renderer must not change");
+                metaSendsEscape_ = savedMetaSendsEscape_;
             }
         } else if (!isPrivate && space && command == 'q' && parameters.size() <= 1 && parameter(0, 0) <= 6) {
             ++counts_["DECSCUSR"];
@@ -262,6 +291,16 @@ private:
         } else if (command == 'J' && parameters.size() == 1 && parameters[0] == 2) {
             ++counts_["ED"];
             std::fill(cells_.begin(), cells_.end(), Blank());
+        } else if (command == 'J' && parameters.empty()) {
+            ++counts_["ED"];
+            std::fill(cells_.begin() + (cursorRow_ - 1) * columns_ + cursorColumn_ - 1, cells_.end(), Blank());
+        } else if (command == 'X' && parameters.size() <= 1) {
+            ++counts_["ECH"];
+            const int count = parameter(0, 1);
+            for (int column = cursorColumn_; column <= std::min(columns_, cursorColumn_ + count - 1); ++column) {
+                cell(cursorRow_, column) = Blank();
+            }
+            pendingWrap_ = false;
         } else if (command == 'r' && (parameters.empty() || parameters.size() == 2)) {
             ++counts_["DECSTBM"];
             const int top = parameter(0, 1);
@@ -308,6 +347,9 @@ private:
         }
     }
 
+    bool backgroundColourErase_ = true;
+    bool metaSendsEscape_ = false;
+    bool savedMetaSendsEscape_ = false;
     int rows_ = 0;
     int columns_ = 0;
     std::vector<FakeCell> cells_;

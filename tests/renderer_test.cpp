@@ -47,14 +47,16 @@ struct Rig {
     FakeTerminal terminal;
 };
 
-// Whether the terminal's visible part shows the model's cells: the glyph, and the colours (only the background
-// for a blank).
-::testing::AssertionResult CellsMatch(const FakeTerminal& terminal, const TextScreen& screen) {
-    const int rows = std::min(TextScreen::height, terminal.rows());
+// Whether the terminal shows the model's cells through the renderer's view: the glyph, and the colours (only the
+// background for a blank); and, on a terminal larger than the model, nothing but blanks in the default colours
+// outside it.
+::testing::AssertionResult CellsMatch(const FakeTerminal& terminal, const TextScreen& screen, const Renderer& renderer,
+                                      int throughRow = TextScreen::height) {
+    const int rows = std::min({TextScreen::height, terminal.rows(), throughRow});
     const int columns = std::min(TextScreen::width, terminal.columns());
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
-            const Cell& model = screen.cell(row, column);
+            const Cell& model = screen.cell(row + renderer.viewTop() - 1, column + renderer.viewLeft() - 1);
             const chill::testing::FakeCell& shown = terminal.at(row, column);
             const char32_t glyph = Cp437ToUnicode(model.glyph);
             const int foreground = model.attribute & 15;
@@ -73,16 +75,30 @@ struct Rig {
             }
         }
     }
+    for (int row = 1; row <= terminal.rows(); ++row) {
+        for (int column = 1; column <= terminal.columns(); ++column) {
+            if (row <= std::min(TextScreen::height, terminal.rows()) && column <= columns) continue;
+            const chill::testing::FakeCell& shown = terminal.at(row, column);
+            if (shown.codePoint != U' ' || shown.background != FakeTerminal::kDefaultColour) {
+                return ::testing::AssertionFailure()
+                       << "cell " << row << "," << column << " outside the model shows U+" << std::hex
+                       << static_cast<unsigned>(shown.codePoint) << std::dec << " bg " << shown.background;
+            }
+        }
+    }
     return ::testing::AssertionSuccess();
 }
 
 // Whether the terminal's cursor is as the model and the shape say: hidden, or shown in that shape at the model's
-// cursor (the pending-wrap column on column 80), within the visible part.
-::testing::AssertionResult CursorMatches(const FakeTerminal& terminal, const TextScreen& screen, CursorShape shape) {
-    // The pending-wrap column shows on the last column; a cursor outside a small terminal is not shown at all.
-    const int row = screen.cursorRow();
-    const int column = std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width));
-    if (shape == CursorShape::Hidden || row > terminal.rows() || column > terminal.columns()) {
+// cursor (the pending-wrap column on column 80) as the renderer's view places it; the view always holds it.
+::testing::AssertionResult CursorMatches(const FakeTerminal& terminal, const TextScreen& screen, CursorShape shape,
+                                         const Renderer& renderer) {
+    const int row = screen.cursorRow() - renderer.viewTop() + 1;
+    const int column = std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)) - renderer.viewLeft() + 1;
+    if (row < 1 || row > terminal.rows() || column < 1 || column > terminal.columns()) {
+        return ::testing::AssertionFailure() << "the model's cursor is outside the view";
+    }
+    if (shape == CursorShape::Hidden) {
         if (terminal.cursorVisible()) return ::testing::AssertionFailure() << "the cursor is shown";
         return ::testing::AssertionSuccess();
     }
@@ -293,8 +309,8 @@ TEST(RendererTest, ScriptedScreensShowOnEverySize) {
                 SCOPED_TRACE(step.what);
                 step.act(rig.screen);
                 rig.Present(step.shape);
-                EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
-                EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, step.shape));
+                EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
+                EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, step.shape, rig.renderer));
                 EXPECT_FALSE(rig.terminal.autowrap());
                 EXPECT_EQ(rig.terminal.writesOutsideModel(), 0);
                 EXPECT_EQ(rig.Present(step.shape), "") << "a second Present with no change";
@@ -387,13 +403,13 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              s.SetColour(14);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;40m\x1b[2J\x1b[H", true},
+         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;40m\x1b[2J", true},
         {"a full SGR with blinking", Hello, kHidden,
          [](TextScreen& s) {
              s.SetColour(30, 2);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;42;5m\x1b[2J\x1b[H", true},
+         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;42;5m\x1b[2J", true},
         {"back to column 1 is CR",
          [](TextScreen& s) {
              Hello(s);
@@ -508,8 +524,8 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
         test.act(rig.screen);
         const std::string sent = rig.Present(test.actShape);
         EXPECT_EQ(Escaped(sent), Escaped(test.expected));
-        EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
-        EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, test.actShape));
+        EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
+        EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, test.actShape, rig.renderer));
     }
 }
 
@@ -526,7 +542,7 @@ TEST(RendererTest, RepeatedWritesInOneColourSendOneSgr) {
         rig.Present(CursorShape::Underline);
     }
     EXPECT_EQ(rig.terminal.count("SGR") - before, 1);
-    EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
+    EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
 }
 
 TEST(RendererTest, ScrollsAreReplayedNotRedrawn) {
@@ -545,7 +561,7 @@ TEST(RendererTest, ScrollsAreReplayedNotRedrawn) {
     EXPECT_EQ(rig.terminal.count("IND"), 3) << Escaped(sent);
     EXPECT_EQ(rig.terminal.count("ED"), 1) << "only the first clear";
     EXPECT_EQ(rig.terminal.count("text") - glyphsBefore, newGlyphs) << Escaped(sent);
-    EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
+    EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
 }
 
 struct BellCase {
@@ -574,12 +590,12 @@ struct BeginCase {
 
 TEST(RendererTest, BeginTakesOverTheTerminal) {
     const BeginCase cases[] = {
-        {{25, 80}, "\x1b[?7l\x1b[1;24r\x1b[?25l"},
-        {{30, 132}, "\x1b[?7l\x1b[1;24r\x1b[?25l"},
-        {{0, 0}, "\x1b[?7l\x1b[1;24r\x1b[?25l"},
-        {{10, 40}, "\x1b[8;25;80t\x1b[?7l\x1b[?25l"},
-        {{25, 79}, "\x1b[8;25;80t\x1b[?7l\x1b[1;24r\x1b[?25l"},
-        {{1, 1}, "\x1b[8;25;80t\x1b[?7l\x1b[?25l"},
+        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
+        {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
+        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
+        {{10, 40}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l"},
+        {{25, 79}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
+        {{1, 1}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l"},
     };
     for (const BeginCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));
@@ -619,15 +635,15 @@ TEST(RendererTest, InvalidateAndResizeRepaintFromTheModel) {
             rig.renderer.SetSize(size.rows, size.columns);
             rig.renderer.Invalidate();
             rig.Present(CursorShape::Underline);
-            EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
-            EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, CursorShape::Underline));
+            EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
+            EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, CursorShape::Underline, rig.renderer));
             rig.renderer.SetSize(size.rows, size.columns);
             EXPECT_EQ(rig.Present(CursorShape::Underline), "") << "the same size again changes nothing";
             // Scrolls after the resize use margins that the new size allows.
             Lines(rig.screen, 2);
             rig.Present(CursorShape::HalfBlock);
-            EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
-            EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, CursorShape::HalfBlock));
+            EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
+            EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, CursorShape::HalfBlock, rig.renderer));
             EXPECT_EQ(rig.terminal.writesOutsideModel(), 0);
         }
     }
@@ -661,7 +677,15 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
         rig.screen.NewLine();
         rig.screen.WriteText("written after the last Present");
         const std::string sent = rig.End(test.row, test.column);
-        EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen));
+        // The text stays; from the cursor on (only blanks in the model) the shell's lines in its own colours.
+        EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer, test.expectedRow - 1));
+        for (int row = test.expectedRow; row <= rig.terminal.rows(); ++row) {
+            for (int column = row == test.expectedRow ? test.expectedColumn : 1; column <= rig.terminal.columns();
+                 ++column) {
+                EXPECT_EQ(rig.terminal.at(row, column).background, FakeTerminal::kDefaultColour)
+                    << row << "," << column;
+            }
+        }
         EXPECT_TRUE(rig.terminal.cursorVisible());
         EXPECT_TRUE(rig.terminal.autowrap());
         EXPECT_EQ(rig.terminal.marginTop(), 1);
@@ -670,21 +694,21 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
         EXPECT_EQ(rig.terminal.background(), FakeTerminal::kDefaultColour);
         EXPECT_EQ(rig.terminal.cursorRow(), test.expectedRow);
         EXPECT_EQ(rig.terminal.cursorColumn(), test.expectedColumn);
-        EXPECT_EQ(rig.terminal.cursorStyle(), test.shapeShown == CursorShape::Hidden ? -1 : 0) << Escaped(sent);
+        EXPECT_EQ(rig.terminal.cursorStyle(), test.shapeShown == CursorShape::Hidden ? -1 : 2) << Escaped(sent);
     }
 }
 
 TEST(RendererTest, EmergencyGiveBackUndoesEveryModeOfTheTakeOver) {
-    EXPECT_EQ(Escaped(Renderer::EmergencyGiveBack()), Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h"));
     Rig rig(25, 80);
+    EXPECT_EQ(Escaped(rig.renderer.EmergencyGiveBack()), Escaped("\x1b[0m\x1b[r\x1b[?7;25h\x1b[?1036r\x1b[2 q"));
     rig.screen.SetColour(30, 3);
     rig.screen.WriteText("x");
     rig.Present(CursorShape::Underline);
-    rig.terminal.Feed(Renderer::EmergencyGiveBack());
+    rig.terminal.Feed(rig.renderer.EmergencyGiveBack());
     EXPECT_TRUE(rig.terminal.cursorVisible());
     EXPECT_TRUE(rig.terminal.autowrap());
     EXPECT_EQ(rig.terminal.marginBottom(), 25);
-    EXPECT_EQ(rig.terminal.cursorStyle(), 0);
+    EXPECT_EQ(rig.terminal.cursorStyle(), 2);
     EXPECT_FALSE(rig.terminal.blink());
     EXPECT_EQ(rig.terminal.foreground(), FakeTerminal::kDefaultColour);
 }

@@ -101,12 +101,14 @@ bool SameCell(const FakeCell& a, const FakeCell& b) {
 }
 
 // The cells of `terminal` that differ from the top-left corner of `picture` (a picture of 80 by 25), as text.
-std::string Differences(const FakeTerminal& terminal, const Picture& picture) {
+// A smaller terminal shows the part of the picture whose top-left cell is (top, left).
+std::string Differences(const FakeTerminal& terminal, const Picture& picture, int top = 1, int left = 1) {
     std::string text;
     int shown = 0;
-    for (int row = 1; row <= terminal.rows(); ++row) {
-        for (int column = 1; column <= terminal.columns(); ++column) {
-            const FakeCell& want = picture.cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+    for (int row = 1; row <= std::min(terminal.rows(), kRows); ++row) {
+        for (int column = 1; column <= std::min(terminal.columns(), kColumns); ++column) {
+            const FakeCell& want =
+                picture.cells[static_cast<std::size_t>((row + top - 2) * kColumns + column + left - 2)];
             const FakeCell& got = terminal.at(row, column);
             if (SameCell(want, got)) continue;
             if (++shown > 8) return text + " ...";
@@ -340,6 +342,9 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         int columns;
     };
     // The last size is one that the terminal does not know (0x0) while it really is 80x25: the program takes 80x25.
+    // A smaller terminal shows the part of the screen that holds the cursor, moved only as far as it must.
+    int top = 1;
+    int left = 1;
     for (const Size size : {Size{10, 40}, Size{1, 1}, Size{kRows, kColumns}, Size{0, 0}}) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         const std::size_t mark = session.pty.output().size();
@@ -347,24 +352,24 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         const int columns = size.columns > 0 ? size.columns : kColumns;
         session.view.Resize(rows, columns);
         session.pty.Resize(size.rows, size.columns);
-        // A cursor that the smaller terminal cannot show at its place is not shown at all.
-        const bool cursorFits = kVelocityRow <= rows && kVelocityColumn <= columns;
+        const auto follow = [](int at, int start, int shown, int size) {
+            shown = std::min(shown, size);
+            start = std::clamp(start, at - shown + 1, at);
+            return std::clamp(start, 1, size - shown + 1);
+        };
+        top = follow(kVelocityRow, top, rows, kRows);
+        left = follow(kVelocityColumn, left, columns, kColumns);
         // The whole frame is waited for: a frame may reach the terminal in several reads, and between them the
         // cells can match while the cursor is still on its way.
-        const auto cursorPlaced = [&] {
-            return !cursorFits ||
-                   (session.view.cursorRow() == kVelocityRow && session.view.cursorColumn() == kVelocityColumn);
-        };
         const bool repainted = session.WaitFor([&] {
             return session.pty.output().size() > mark && session.fed == session.pty.output().size() &&
-                   session.view.cursorVisible() == cursorFits && cursorPlaced() &&
-                   Differences(session.view, before).empty();
+                   session.view.cursorVisible() && session.view.cursorRow() == kVelocityRow - top + 1 &&
+                   session.view.cursorColumn() == kVelocityColumn - left + 1 &&
+                   Differences(session.view, before, top, left).empty();
         });
-        EXPECT_TRUE(repainted) << Differences(session.view, before) << session.Dump();
-        if (cursorFits) {
-            EXPECT_EQ(session.view.cursorRow(), kVelocityRow);
-            EXPECT_EQ(session.view.cursorColumn(), kVelocityColumn);
-        }
+        EXPECT_TRUE(repainted) << Differences(session.view, before, top, left) << session.Dump();
+        EXPECT_EQ(session.view.cursorRow(), kVelocityRow - top + 1);
+        EXPECT_EQ(session.view.cursorColumn(), kVelocityColumn - left + 1);
         ASSERT_FALSE(session.pty.process().ended()) << session.Dump();
     }
     session.pty.Type("15\r");

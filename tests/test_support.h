@@ -109,7 +109,7 @@ public:
         screen.StartScreen(startRow, startColumn);
     }
     void Pause(TextScreen&) override { ++pauses; }
-    void PutBackConsole(TextScreen&) override { ++putBacks; }
+    void PutBackConsole(TextScreen&, bool) override { ++putBacks; }
 
     std::vector<std::string_view> environment;
     StringSink output;

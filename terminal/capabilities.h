@@ -1,0 +1,29 @@
+// Terminal protocol: what the terminal that shows the screen can do, as far as the renderer cares. The host fills
+// it in once at start (from the terminal description named by TERM); the built-in value is an xterm-compatible
+// terminal, for a TERM that is unset or has no description.
+#pragma once
+
+#include <string>
+
+#include "terminal/escape_sequences.h"
+
+namespace chill::terminal {
+
+struct Capabilities {
+    // Background-colour erase: erasing (ED) and scrolling (IND) fill cells with the colours in force. Without it
+    // they fill cells with the terminal's default colours, so blanks are written as blanks in their colours.
+    bool backgroundColourErase = true;
+    // The cursor shapes the program shows (DECSCUSR 1 and 3) and the sequence that gives the terminal its own
+    // shape back; all empty on a terminal that has no cursor shapes.
+    std::string blockCursor{vt::kDecscusrBlock};
+    std::string underlineCursor{vt::kDecscusrUnderline};
+    std::string cursorShapeReset{vt::kDecscusrSteadyBlock};
+    // xterm's own sequences: the window operation that resizes the text area (XTWINOPS), and the private mode
+    // 1036 (metaSendsEscape) that makes Alt keys arrive as Escape-prefixed keys, saved and restored with XTSAVE
+    // and XTRESTORE.
+    bool xtermExtensions = true;
+
+    bool hasCursorShapes() const { return !blockCursor.empty() && !underlineCursor.empty(); }
+};
+
+}  // namespace chill::terminal
