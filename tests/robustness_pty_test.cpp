@@ -352,10 +352,10 @@ TEST(Robustness, ResizesAreSurvivedAndRepainted) {
         const int columns = size.columns > 0 ? size.columns : kColumns;
         session.view.Resize(rows, columns);
         session.pty.Resize(size.rows, size.columns);
-        const auto follow = [](int at, int start, int shown, int size) {
-            shown = std::min(shown, size);
+        const auto follow = [](int at, int start, int shown, int extent) {
+            shown = std::min(shown, extent);
             start = std::clamp(start, at - shown + 1, at);
-            return std::clamp(start, 1, size - shown + 1);
+            return std::clamp(start, 1, extent - shown + 1);
         };
         top = follow(kVelocityRow, top, rows, kRows);
         left = follow(kVelocityColumn, left, columns, kColumns);
