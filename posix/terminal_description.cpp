@@ -1,6 +1,7 @@
 // POSIX host: the terminfo look-up of the terminal that shows the screen.
 #include "posix/terminal_description.h"
 
+#include <cstdint>
 #include <string>
 
 // The terminfo interface defines many short macros; it comes last, and this file uses none of their names.
@@ -13,7 +14,8 @@ namespace {
 // A string capability, or nullptr when the description does not have it.
 const char* StringCapability(const char* name) {
     char* value = ::tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
+    // tigetstr gives (char*)-1 for a name that is not a string capability.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 || *value == '\0') return nullptr;
     return value;
 }
 
