@@ -109,13 +109,8 @@ void Renderer::Begin(std::string& out) {
         out += vt::kDecsetMetaSendsEscape;
         modes_.Changed(DisplayMode::MetaSendsEscape);
     }
-    // Autowrap off and the cursor hidden, in one sequence.
-    constexpr int kOff[] = {vt::kDecawm, vt::kDectcem};
-    vt::AppendDecrst(out, kOff, std::size(kOff));
-    modes_.Changed(DisplayMode::Autowrap);
-    modes_.Changed(DisplayMode::CursorVisibility);
-    autowrapOff_ = true;
-    cursorShown_ = false;
+    // Autowrap is turned off only before a glyph goes into the terminal's last column, and the cursor is hidden
+    // only while a write does not end with it shown: a pass that needs neither changes neither.
     if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
 }
 
@@ -290,14 +285,19 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
 
 // --- Drawing steps ----------------------------------------------------------------------------------------------
 
-// Before anything changes on the display: autowrap off, and the cursor hidden unless this write ends with it
-// shown (a hide and a show in one write would cancel out: the terminal shows the write's result).
+// Before anything changes on the display: the cursor hidden unless this write ends with it shown (a hide and a show
+// in one write would cancel out: the terminal shows the write's result).
 void Renderer::PrepareToDraw(std::string& out) {
     if (!cursorStaysShown_) HideCursor(out);
-    if (!autowrapOff_) {
-        out += vt::kDecawmReset;
-        modes_.Changed(DisplayMode::Autowrap);
-    }
+}
+
+// Before a glyph goes into the terminal's last column (or, while the width is unknown, the model's last): autowrap
+// off, so that the cursor stays there and nothing wraps.
+void Renderer::PrepareLastColumn(int column, std::string& out) {
+    const bool last = sizeKnown_ ? column - viewLeft_ + 1 >= columns_ : column >= TextScreen::width;
+    if (!last || autowrapOff_) return;
+    out += vt::kDecawmReset;
+    modes_.Changed(DisplayMode::Autowrap);
     autowrapOff_ = true;
 }
 
@@ -350,6 +350,7 @@ void Renderer::UsePenFor(const Cell& cell, std::string& out) {
 }
 
 void Renderer::PutGlyph(int row, int column, std::uint8_t glyph, std::string& out) {
+    PrepareLastColumn(column, out);
     out += Cp437Utf8(glyph);
     shadow_[Index(row, column)] = Cell{glyph, *pen_};
     // With autowrap off the cursor stays in the terminal's last column. While the width is unknown, the terminal

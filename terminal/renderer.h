@@ -97,6 +97,7 @@ private:
 
     void PrepareToDraw(std::string& out);
     void HideCursor(std::string& out);
+    void PrepareLastColumn(int column, std::string& out);
     void SetRegion(Region region, std::string& out);
     void SetPen(std::uint8_t attribute, std::string& out);
     void UsePenFor(const Cell& cell, std::string& out);

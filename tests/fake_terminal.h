@@ -91,6 +91,8 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     bool cursorVisible() const { return cursorVisible_; }
     bool autowrap() const { return autowrap_; }
+    // How many times text wrapped to the next line (a renderer that keeps to its cells never lets it).
+    int wraps() const { return wraps_; }
     int marginTop() const { return top_; }
     int marginBottom() const { return bottom_; }
     int cursorStyle() const { return cursorStyle_; }  // the last DECSCUSR parameter, -1 when none was sent
@@ -177,6 +179,7 @@ private:
     void Print(char32_t codePoint) {
         ++counts_["text"];
         if (pendingWrap_ && autowrap_) {
+            ++wraps_;
             pendingWrap_ = false;
             cursorColumn_ = 1;
             LineFeed();
@@ -357,6 +360,7 @@ private:
     int cursorColumn_ = 1;
     bool pendingWrap_ = false;
     bool autowrap_ = true;
+    int wraps_ = 0;
     bool cursorVisible_ = true;
     int top_ = 1;
     int bottom_ = 1;

@@ -311,7 +311,7 @@ TEST(RendererTest, ScriptedScreensShowOnEverySize) {
                 rig.Present(step.shape);
                 EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer));
                 EXPECT_TRUE(CursorMatches(rig.terminal, rig.screen, step.shape, rig.renderer));
-                EXPECT_FALSE(rig.terminal.autowrap());
+                EXPECT_EQ(rig.terminal.wraps(), 0) << "autowrap is off before the last column is written";
                 EXPECT_EQ(rig.terminal.writesOutsideModel(), 0);
                 EXPECT_EQ(rig.Present(step.shape), "") << "a second Present with no change";
             }
@@ -403,13 +403,13 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              s.SetColour(14);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;40m\x1b[2J", true},
+         kHidden, "\x1b[?25l\x1b[0;93;40m\x1b[2J", true},
         {"a full SGR with blinking", Hello, kHidden,
          [](TextScreen& s) {
              s.SetColour(30, 2);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[?7l\x1b[0;93;42;5m\x1b[2J", true},
+         kHidden, "\x1b[?25l\x1b[0;93;42;5m\x1b[2J", true},
         {"back to column 1 is CR",
          [](TextScreen& s) {
              Hello(s);
@@ -476,7 +476,7 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              Clear(s);
              s.MoveCursor(2, 79);
          },
-         kHidden, [](TextScreen& s) { s.WriteText("ab"); }, kUnderline, "\x1b[2;79Hab\x1b[3 q\x1b[?25h"},
+         kHidden, [](TextScreen& s) { s.WriteText("ab"); }, kUnderline, "\x1b[2;79Ha\x1b[?7lb\x1b[3 q\x1b[?25h"},
         {"a window scroll is one IND",
          [](TextScreen& s) {
              Clear(s);
@@ -590,12 +590,12 @@ struct BeginCase {
 
 TEST(RendererTest, BeginTakesOverTheTerminal) {
     const BeginCase cases[] = {
-        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
-        {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
-        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
-        {{10, 40}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l"},
-        {{25, 79}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l\x1b[1;24r"},
-        {{1, 1}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[?7;25l"},
+        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
+        {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
+        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
+        {{10, 40}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h"},
+        {{25, 79}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
+        {{1, 1}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h"},
     };
     for (const BeginCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));
