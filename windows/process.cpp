@@ -78,7 +78,7 @@ public:
         HandleControlEnd();
     }
 
-    void PutBackConsole(TextScreen&) override {
+    void PutBackConsole(TextScreen&, bool) override {
         standardOutput_.FlushQuietly();
         display_.PutBack();
         if (consoleKeys_ != nullptr) consoleKeys_->PutBack();
