@@ -109,7 +109,7 @@ bool LineEditor::HandleKey(KeyCode key) {
         case 12:
         case 30:
         case 31:
-            screen_.SoundBell();
+            console_.output.SoundBell();
             break;
         default:  // keys without an action
             break;
@@ -131,7 +131,7 @@ void LineEditor::EnterCharacters(const std::string& characters) {
     const std::size_t newLength =
         insertMode_ ? oldLength + characters.size() : std::max(oldLength, cursor_ + characters.size());
     if (newLength > maxLength) {
-        screen_.SoundBell();
+        console_.output.SoundBell();
         return;
     }
     const std::size_t from = cursor_;

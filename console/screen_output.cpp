@@ -60,6 +60,11 @@ void ScreenOutput::WriteRedirected(std::string_view text) {
     }
 }
 
+void ScreenOutput::SoundBell() {
+    constexpr char kBell[] = {static_cast<char>(control::kBell)};
+    Write(std::string_view(kBell, 1));
+}
+
 void ScreenOutput::WritePlain(std::string_view bytes) {
     if (sink_ == nullptr) {
         for (char c : bytes) screen_.PlainChar(static_cast<std::uint8_t>(c));

@@ -29,6 +29,10 @@ public:
     // redirected, the bytes unchanged, and each line end moves the screen's cursor to the next row.
     void WritePlain(std::string_view bytes);
 
+    // The bell, as Write sounds it for byte 7: on the screen's console, or as byte 7 at this point of the
+    // redirected output (where it takes a column, as every byte written does).
+    void SoundBell();
+
     // The column that the fit rule of print items uses: the screen's cursor column, or the output's own count.
     int printColumn() const { return sink_ != nullptr ? column_ : screen_.cursorColumn(); }
 

@@ -82,7 +82,6 @@ public:
     // --- The editor's and the run-time's own operations -------------------------------------------------
     // A printable glyph at the cursor, for every byte (control characters show their symbols).
     void ShowGlyph(std::uint8_t byte);
-    void SoundBell();
     void SetKeyLabels(bool on);  // draws or blanks row 25 at once, keeping the cursor
     // Plain output on the console: a glyph at the console's cursor that keeps the cell's colours; CR and LF
     // move that cursor as a teletype does (LF on row 25 scrolls the whole display).
@@ -96,6 +95,9 @@ public:
 private:
     static int Index(int row, int column) { return (row - 1) * width + (column - 1); }
     void PutGlyph(std::uint8_t byte);
+    // The bell sounds on the console only through byte 7 (WriteChar, PlainChar), so that the output router can
+    // send it to a redirected output instead.
+    void SoundBell();
     void BlankRow(int row);
     void DrawKeyLabelRow();
     void FirstOperation();

@@ -569,6 +569,35 @@ TEST(LineEditor, RedirectedOutputGetsTheEntryOnceAtEnter) {
     }
 }
 
+// While standard output is redirected, each bell is byte 7 in the output at the point where it rang (before the
+// entry, which is written at Enter), and nothing sounds on the screen.
+TEST(LineEditor, RedirectedOutputGetsEachBellAsItsByte) {
+    struct Case {
+        const char* name;
+        bool inputIsConsole;
+        std::vector<Piece> script;  // followed by Enter
+        std::string bytes;
+    };
+    const std::string full(255, 'a');
+    const Case cases[] = {
+        {"a bell key at the console", true, {"a", kKeyBell, "b"}, "\aab"},
+        {"the bell codes from redirected input", false, {"a", 7, 12, "b", 30, 31}, "\a\a\a\aab"},
+        {"a refused batch at the entry limit", false, {full, kKeyNoAction, "x", kKeyNoAction, "y"}, "\a\a" + full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        StringSink sink;
+        s.output.RedirectTo(&sink);
+        s.console.inputIsConsole = c.inputIsConsole;
+        Load(s.keys, c.script);
+        s.keys.Press(kKeyEnter);
+        s.Read();
+        EXPECT_EQ(sink.bytes(), c.bytes);
+        EXPECT_EQ(s.Bells(), 0) << "nothing sounds on the screen";
+    }
+}
+
 TEST(LineEditor, RedirectedInputWithTheConsoleAsOutputEchoes) {
     Session s;
     s.console.inputIsConsole = false;

@@ -251,13 +251,32 @@ TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
          .environment = {},
          .output = Pass15And20("x"),
          .status = 0},
-        // Answer bytes: "ab", Esc (entry empty), "[c", 0 (entered as 254), "d", 254 (dropped), 253, 127, 255,
-        // 26, "xy", backspace (y goes), tab at index 9 (7 blanks), line feed (nothing), "z", Enter.
+        // Answer bytes: "ab", Esc (entry empty), "[c", 0 (entered as 254), "d", 254 (dropped, the bell rings
+        // into the output before the entry is written), 253, 127, 255, 26, "xy", backspace (y goes), tab at
+        // index 9 (7 blanks), line feed (nothing), "z", Enter.
         {.name = "byte rules in a text entry",
          .input = std::string("15\r20\rab\x1b[c") + '\0' + "d\xFE\xFD\x7F\xFF\x1Axy\b\t\nz\r",
          .environment = {},
-         .output = Pass15And20("[c\xFE"
-                               "d\xFD\x7F\xFF\x1Ax       z"),
+         .output = UpToComputation("15", " 15 ", "20", " 20 ") + Result("-4 ") +
+                   Entered(kRunAgainPrompt + "\a",
+                           "[c\xFE"
+                           "d\xFD\x7F\xFF\x1Ax       z"),
+         .status = 0},
+        // Every bell of the editor is byte 7 in the output, where it rang: the bell bytes 7, 12, 30 and 31.
+        {.name = "bell bytes in an entry ring into the output",
+         .input = "1\a5\r2\f\x1e\x1f"
+                  "0\rx\r",
+         .environment = {},
+         .output = Banner() + Entered(kVelocityPrompt + "\a", "15") + VelocityEcho(" 15 ") +
+                   Entered(kTemperaturePrompt + "\a\a\a", "20") + TemperatureEcho(" 20 ") + Result("-4 ") +
+                   Entered(kRunAgainPrompt, "x"),
+         .status = 0},
+        // A full entry of 255 characters: the line feed enters them, the next character is refused with the bell.
+        {.name = "a character past the entry limit rings into the output",
+         .input = "15\r20\r" + std::string(255, 'x') + "\ny\r",
+         .environment = {},
+         .output = UpToComputation("15", " 15 ", "20", " 20 ") + Result("-4 ") +
+                   Entered(kRunAgainPrompt + "\a", std::string(255, 'x')),
          .status = 0},
         {.name = "velocity -1: Illegal function call at the computation",
          .input = "-1\r20\r",

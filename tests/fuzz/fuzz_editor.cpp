@@ -256,8 +256,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(keys.lastKey == kKeyEnter);
             FUZZ_CHECK(entry == editor.entry());
             FUZZ_CHECK(entry.size() <= LineEditor::maxLength);
-            // With standard output not the console, the entry is written to it once, when Enter is pressed.
-            FUZZ_CHECK(sink.bytes().substr(sinkBefore) == (outputIsConsole ? std::string() : entry));
+            // With standard output not the console, the entry is written to it once, when Enter is pressed, after
+            // the bells (byte 7) that rang while it was edited.
+            const std::string written = sink.bytes().substr(sinkBefore);
+            if (outputIsConsole) {
+                FUZZ_CHECK(written.empty());
+            } else {
+                const std::size_t bells = written.size() - std::min(written.size(), entry.size());
+                FUZZ_CHECK(written.substr(bells) == entry);
+                FUZZ_CHECK(written.find_first_not_of('\a') >= bells);
+            }
         } catch (const RunTimeError& error) {
             FUZZ_CHECK(error.code == kInputPastEndOfFile);
             FUZZ_CHECK(keys.lastKey == kKeyEndOfInput && keys.exhausted());
