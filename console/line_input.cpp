@@ -19,21 +19,19 @@ std::size_t SkipBlanks(std::string_view entry, std::size_t position) {
 
 // The line end after the entry: to the screen, or to standard output and then to the screen as well when the
 // entry was typed at the console.
-constexpr std::string_view kCarriageReturn = "\r";
-
 void EndEntryLine(Console& console) {
-    console.output.Write(kCarriageReturn);
+    console.output.WriteLineEnd();
     if (!console.outputIsConsole() && console.inputIsConsole) console.screen.NewLine();
 }
 
 void WriteFailure(ScreenOutput& output, std::optional<ErrorCode> error) {
     if (error) {
-        output.Write(kCarriageReturn);
+        output.WriteLineEnd();
         if (auto text = FindMessage(MessageKeyOf(*error))) output.Write(*text);
     }
-    output.Write(kCarriageReturn);
+    output.WriteLineEnd();
     output.Write(*FindMessage(kRedoFromStart));
-    output.Write(kCarriageReturn);
+    output.WriteLineEnd();
 }
 
 // The targets must match the descriptor: one per item, each of its item's kind.

@@ -6,16 +6,14 @@
 namespace chill {
 namespace {
 
-constexpr std::string_view kCarriageReturn = "\r";
-
 void PrintItem(ScreenOutput& output, std::string_view item, Separator separator) {
     // An empty item always fits, also where the redirected output's column has run past the line's end.
     const int length = static_cast<int>(item.size());
     const int column = output.printColumn();
     const int columnsLeft = TextScreen::width - (column - 1);
-    if (length > 0 && column != 1 && length > columnsLeft) output.Write(kCarriageReturn);
+    if (length > 0 && column != 1 && length > columnsLeft) output.WriteLineEnd();
     output.Write(item);
-    if (separator == Separator::LineEnd) output.Write(kCarriageReturn);
+    if (separator == Separator::LineEnd) output.WriteLineEnd();
 }
 
 }  // namespace

@@ -2,62 +2,86 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "console/control_codes.h"
 
 namespace chill {
 namespace {
 
-constexpr bool IsSpecial(char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return byte == control::kNull || (byte >= control::kTab && byte <= control::kCarriageReturn);
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// Whether one of the eight bytes of `word` lies below 14, so that a NUL, a tab or a line end may be among them.
+constexpr bool MayHoldSpecial(std::uint64_t word) {
+    return ((word - kEveryByte * (control::kCarriageReturn + 1)) & ~word & (kEveryByte * 0x80)) != 0;
+}
+
+std::uint64_t Word(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
 }  // namespace
 
-void ScreenOutput::Write(std::string_view text) {
-    if (sink_ == nullptr) {
-        screen_.WriteText(text);
-        return;
-    }
-    WriteRedirected(text);
-}
-
-// Runs of bytes that go out unchanged leave in one piece.
+// The text is translated straight into the sink's buffer: eight bytes at a time while none of them is special,
+// then byte by byte up to the next whole word. The last few bytes of a text of eight or more go with the word
+// that ends with them, when none of its bytes is special: the bytes before them went out unchanged.
 void ScreenOutput::WriteRedirected(std::string_view text) {
     while (!text.empty()) {
-        const std::size_t run =
-            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsSpecial) - text.begin());
-        if (run > 0) {
-            sink_->Write(text.substr(0, run));
-            column_ += static_cast<int>(run);
-            text.remove_prefix(run);
-            continue;
+        const std::size_t chunk = std::min(text.size(), ByteSink::capacity / 2);
+        char* const start = sink_->Room(2 * chunk);  // a line end takes two bytes for one
+        char* out = start;
+        const char* const begin = text.data();
+        const char* in = begin;
+        const char* const end = in + chunk;
+        while (in != end) {
+            while (end - in >= 8 && !MayHoldSpecial(Word(in))) {
+                std::memcpy(out, in, 8);
+                in += 8;
+                out += 8;
+                column_ += 8;
+            }
+            const auto left = end - in;
+            if (left < 8 && end - begin >= 8 && !MayHoldSpecial(Word(end - 8))) {
+                std::memcpy(out + left - 8, end - 8, 8);
+                out += left;
+                column_ += static_cast<int>(left);
+                break;
+            }
+            const char* const wordEnd = left >= 8 ? in + 8 : end;
+            for (; in != wordEnd; ++in) out = Translate(*in, out);
         }
-        const auto byte = static_cast<std::uint8_t>(text.front());
-        text.remove_prefix(1);
-        switch (byte) {
-            case control::kNull:
-                continue;
-            case control::kLineFeed:
-            case control::kCarriageReturn:
-                sink_->Write(control::kLineEnd);
-                column_ = 1;
-                continue;
-            case control::kHome:
-            case control::kFormFeed:
-                column_ = 1;
-                break;
-            case control::kTab:
-                column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
-                break;
-            default:
-                ++column_;
-                break;
-        }
-        const char c = static_cast<char>(byte);
-        sink_->Write(std::string_view(&c, 1));
+        sink_->Commit(static_cast<std::size_t>(out - start));
+        text.remove_prefix(chunk);
     }
+}
+
+// One byte as redirected output writes it, with the output's column counted.
+char* ScreenOutput::Translate(char c, char* out) {
+    switch (static_cast<std::uint8_t>(c)) {
+        case control::kNull:
+            return out;
+        case control::kLineFeed:
+        case control::kCarriageReturn:
+            column_ = 1;
+            *out++ = control::kLineEnd[0];
+            *out++ = control::kLineEnd[1];
+            return out;
+        case control::kHome:
+        case control::kFormFeed:
+            column_ = 1;
+            break;
+        case control::kTab:
+            column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
+            break;
+        default:
+            ++column_;
+            break;
+    }
+    *out++ = c;
+    return out;
 }
 
 void ScreenOutput::SoundBell() {

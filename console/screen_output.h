@@ -23,7 +23,27 @@ public:
 
     // The program's own output, as the screen's WriteChar acts on each byte. While redirected: CR and LF go out
     // as CR LF, NUL is dropped, every other byte goes out unchanged, and the output's own column is counted.
-    void Write(std::string_view text);
+    void Write(std::string_view text) {
+        if (text.empty()) return;
+        if (sink_ == nullptr) {
+            screen_.WriteText(text);
+        } else {
+            WriteRedirected(text);
+        }
+    }
+
+    // The line end of the program's output, as Write writes byte 13: NewLine on the screen, CR LF while redirected.
+    void WriteLineEnd() {
+        if (sink_ == nullptr) {
+            screen_.NewLine();
+            return;
+        }
+        char* out = sink_->Room(2);
+        out[0] = '\r';
+        out[1] = '\n';
+        sink_->Commit(2);
+        column_ = 1;
+    }
 
     // The run-time's plain output (reports, the exit prompt): on the screen as a teletype writes it; while
     // redirected, the bytes unchanged, and each line end moves the screen's cursor to the next row.
@@ -38,6 +58,7 @@ public:
 
 private:
     void WriteRedirected(std::string_view text);
+    char* Translate(char c, char* out);
 
     TextScreen& screen_;
     ByteSink* sink_ = nullptr;

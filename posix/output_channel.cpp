@@ -19,10 +19,21 @@ constexpr int kEndWaitMs = 1000;
 
 OutputChannel::OutputChannel(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
 
-void OutputChannel::Write(std::string_view bytes) {
+void OutputChannel::Accept(std::string_view bytes) {
     if (failed_) return;
     buffer_.append(bytes);
-    if (buffer_.size() >= kFlushThreshold) Flush();
+    if (buffer_.size() >= kFlushThreshold) WriteBuffer();
+}
+
+// The bytes gathered by the sink join the buffer, without writing anything.
+void OutputChannel::TakeGathered() {
+    if (!failed_) buffer_.append(gathered());
+    Forget();
+}
+
+std::string& OutputChannel::buffer() {
+    TakeGathered();
+    return buffer_;
 }
 
 bool OutputChannel::WriteAll(bool ending) {
@@ -58,6 +69,11 @@ bool OutputChannel::WriteAll(bool ending) {
 }
 
 void OutputChannel::Flush() {
+    TakeGathered();
+    WriteBuffer();
+}
+
+void OutputChannel::WriteBuffer() {
     if (failed_) {
         buffer_.clear();
     } else if (!buffer_.empty() && WriteAll(false)) {
@@ -70,6 +86,7 @@ void OutputChannel::Flush() {
 }
 
 void OutputChannel::FlushQuietly() {
+    TakeGathered();
     if (failed_) {
         buffer_.clear();
         return;

@@ -18,18 +18,20 @@ public:
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
 
-    // Appends to the buffer; writes it out when it grows large.
-    void Write(std::string_view bytes) override;
     // Writes the buffer out; a failure raises the host failure the first time.
     void Flush();
     // Writes the buffer out and keeps quiet about failures (the ends of the program). On a terminal that takes
     // no output for a second the rest is dropped, and after a termination signal nothing waits at all.
     void FlushQuietly();
 
-    // The buffer, for the renderer to append to directly.
-    std::string& buffer() { return buffer_; }
+    // The buffer, for the renderer to append to directly (after the bytes written to the sink so far).
+    std::string& buffer();
 
 private:
+    // Appends to the buffer; writes it out when it grows large.
+    void Accept(std::string_view bytes) override;
+    void TakeGathered();
+    void WriteBuffer();
     bool WriteAll(bool ending);
 
     int fd_;

@@ -86,10 +86,14 @@ private:
 
 class StringSink : public ByteSink {
 public:
-    void Write(std::string_view bytes) override { bytes_.append(bytes); }
-    const std::string& bytes() const { return bytes_; }
+    // Everything written so far.
+    const std::string& bytes() {
+        Drain();
+        return bytes_;
+    }
 
 private:
+    void Accept(std::string_view bytes) override { bytes_.append(bytes); }
     std::string bytes_;
 };
 

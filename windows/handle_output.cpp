@@ -21,10 +21,15 @@ std::string SystemMessage(DWORD error) {
 }
 }  // namespace
 
-void HandleOutput::Write(std::string_view bytes) {
+void HandleOutput::Accept(std::string_view bytes) {
     if (failed_) return;
     buffer_.append(bytes);
-    if (buffer_.size() >= kFlushThreshold) Flush();
+    if (buffer_.size() >= kFlushThreshold) WriteBuffer();
+}
+
+void HandleOutput::TakeGathered() {
+    if (!failed_) buffer_.append(gathered());
+    Forget();
 }
 
 bool HandleOutput::WriteAll() {
@@ -47,6 +52,11 @@ bool HandleOutput::WriteAll() {
 }
 
 void HandleOutput::Flush() {
+    TakeGathered();
+    WriteBuffer();
+}
+
+void HandleOutput::WriteBuffer() {
     if (failed_) {
         buffer_.clear();
     } else if (!buffer_.empty() && WriteAll()) {
@@ -59,6 +69,7 @@ void HandleOutput::Flush() {
 }
 
 void HandleOutput::FlushQuietly() {
+    TakeGathered();
     if (failed_) {
         buffer_.clear();
         return;

@@ -18,14 +18,17 @@ public:
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
 
-    // Appends to the buffer; writes it out when it grows large.
-    void Write(std::string_view bytes) override;
     // Writes the buffer out; a failure raises the host failure the first time.
     void Flush();
     // Writes the buffer out and keeps quiet about a failure (the ends of the program).
     void FlushQuietly();
 
 private:
+    // Appends to the buffer; writes it out when it grows large.
+    void Accept(std::string_view bytes) override;
+    // The bytes gathered by the sink join the buffer, without writing anything.
+    void TakeGathered();
+    void WriteBuffer();
     bool WriteAll();
 
     HANDLE handle_;
