@@ -1,6 +1,7 @@
 // Line input: prompt, entry, conversion of its items, assignment, and "Redo from start" until an entry converts.
 #include "console/line_input.h"
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -49,10 +50,32 @@ void CheckTargets(const InputDescriptor& descriptor, std::span<const InputTarget
     }
 }
 
+// The converted values of an entry's items: in place for the few items a statement has, on the heap beyond.
+class ItemValues {
+public:
+    template <typename Kind>
+    void Add(Kind&& value) {
+        if (count_ < inPlace_.size()) {
+            inPlace_[count_].emplace<std::decay_t<Kind>>(std::forward<Kind>(value));
+        } else {
+            beyond_.emplace_back(std::in_place_type<std::decay_t<Kind>>, std::forward<Kind>(value));
+        }
+        ++count_;
+    }
+    Value& operator[](std::size_t item) {
+        return item < inPlace_.size() ? inPlace_[item] : beyond_[item - inPlace_.size()];
+    }
+
+private:
+    std::array<Value, 4> inPlace_{};
+    std::vector<Value> beyond_;
+    std::size_t count_ = 0;
+};
+
 // The values of an entry's items, or what made the entry fail (with the error raised by a conversion, if one
 // was raised).
 struct Conversion {
-    std::vector<Value> values;
+    ItemValues values;
     bool converted = true;
     std::optional<ErrorCode> error;
 };
@@ -63,11 +86,11 @@ std::optional<std::size_t> ConvertItem(std::string_view entry, std::size_t posit
     try {
         if (kind == InputItemKind::Text) {
             auto [text, next] = ConvertText(entry, position);
-            conversion.values.emplace_back(std::move(text));
+            conversion.values.Add(std::move(text));
             return next;
         }
         auto [number, next] = ConvertWholeNumber(entry, position);
-        conversion.values.emplace_back(number);
+        conversion.values.Add(number);
         return next;
     } catch (const RunTimeError& raised) {
         if (raised.code >= kFirstFatalCode) throw;
@@ -99,7 +122,7 @@ Conversion ConvertEntry(std::string_view entry, const InputDescriptor& descripto
     return conversion;
 }
 
-void Assign(std::span<const InputTarget> targets, std::vector<Value>& values) {
+void Assign(std::span<const InputTarget> targets, ItemValues& values) {
     for (std::size_t item = 0; item < targets.size(); ++item) {
         if (auto* number = std::get_if<std::int16_t*>(&targets[item])) {
             **number = std::get<std::int16_t>(values[item]);
@@ -129,13 +152,13 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
 }
 
 void InputWholeNumber(Console& console, std::string_view prompt, std::int16_t& target) {
-    const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
+    static const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
     const InputTarget targets[] = {&target};
     InputStatement(console, prompt, descriptor, targets);
 }
 
 void InputText(Console& console, std::string_view prompt, std::string& target) {
-    const InputDescriptor descriptor{2, 0, {InputItemKind::Text}};
+    static const InputDescriptor descriptor{2, 0, {InputItemKind::Text}};
     const InputTarget targets[] = {&target};
     InputStatement(console, prompt, descriptor, targets);
 }
