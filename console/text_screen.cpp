@@ -42,11 +42,15 @@ void TextScreen::PlaceCursor(int row, int column) {
     cursorColumn_ = column;
 }
 
-void TextScreen::BlankRow(int row) { std::fill_n(cells_.begin() + Index(row, 1), width, Cell{' ', attribute_}); }
+void TextScreen::BlankRow(int row) {
+    std::fill_n(cells_.begin() + Index(row, 1), width, Cell{' ', attribute_});
+    blankIn_ = kNotBlank;
+}
 
 void TextScreen::PutGlyph(std::uint8_t byte) {
     if (pendingWrap()) NewLine();
     cells_[Index(cursorRow_, cursorColumn_)] = Cell{byte, attribute_};
+    blankIn_ = kNotBlank;
     ++cursorColumn_;
 }
 
@@ -97,8 +101,12 @@ void TextScreen::EndScreen() {
 
 void TextScreen::ClearScreen() {
     FirstOperation();
-    for (int row = windowTop; row <= windowBottom; ++row) BlankRow(row);
-    DrawKeyLabelRow();
+    // A screen that is blank in the current colours already (nothing written since the last clear) stays as it is.
+    if (blankIn_ != attribute_ || keyLabelsOn_) {
+        for (int row = windowTop; row <= windowBottom; ++row) BlankRow(row);
+        DrawKeyLabelRow();
+        if (!keyLabelsOn_) blankIn_ = attribute_;
+    }
     PlaceCursor(windowTop, 1);
     changes_.cleared = true;
     changes_.clearAttribute = attribute_;
@@ -262,6 +270,7 @@ void TextScreen::PlainChar(std::uint8_t byte) {
             // The console's own output scrolls the whole display, the key-label row included.
             std::copy(cells_.begin() + Index(2, 1), cells_.end(), cells_.begin());
             std::fill_n(cells_.begin() + Index(height, 1), width, Cell{' ', 0x07});
+            blankIn_ = kNotBlank;
             ++scrollCount_;
             NoteScroll(ScreenChanges::Scroll::WholeDisplay);
             return;
@@ -271,6 +280,7 @@ void TextScreen::PlainChar(std::uint8_t byte) {
                 PlainChar(control::kLineFeed);
             }
             cells_[Index(cursorRow_, cursorColumn_)].glyph = byte;
+            blankIn_ = kNotBlank;
             ++cursorColumn_;
             return;
     }

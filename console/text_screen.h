@@ -103,7 +103,11 @@ private:
     void FirstOperation();
     void NoteScroll(ScreenChanges::Scroll kind);
 
+    static constexpr int kNotBlank = -1;
+
     std::array<Cell, std::size_t{kScreenWidth} * kScreenHeight> cells_{};
+    // The attribute in which every cell is a blank, or kNotBlank; every change of a cell sets kNotBlank.
+    int blankIn_ = 0x07;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     int foreground_ = 7;

@@ -590,6 +590,48 @@ TEST(TextScreenClearScreen, BlanksEverythingInTheCurrentColoursAndHomesTheCursor
     }
 }
 
+// A second clear in the same colours still blanks whatever changed a cell since the first.
+TEST(TextScreenClearScreen, AgainAfterAnyChangeOfACell) {
+    struct Case {
+        const char* name;
+        void (*change)(TextScreen&);
+    };
+    const Case cases[] = {
+        {"a glyph", [](TextScreen& s) { s.WriteChar('x'); }},
+        {"a glyph of the editor", [](TextScreen& s) { s.ShowGlyph('x'); }},
+        {"plain output", [](TextScreen& s) { s.PlainChar('x'); }},
+        {"a scroll of the whole display",
+         [](TextScreen& s) {
+             s.MoveCursor(25, 1);
+             s.PlainChar('\n');
+         }},
+        {"key labels on and off",
+         [](TextScreen& s) {
+             s.SetKeyLabels(true);
+             s.SetKeyLabels(false);
+         }},
+        {"a blank row in other colours",
+         [](TextScreen& s) {
+             s.SetColour(12, 4);
+             s.NewLine();
+             s.ScrollWindow();
+             s.SetColour(15, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextScreen screen;
+        screen.SetColour(15);
+        screen.ClearScreen();
+        c.change(screen);
+        screen.ClearScreen();
+        for (int row = 1; row <= TextScreen::height; ++row) {
+            EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << "row " << row;
+            EXPECT_EQ(chill::testing::RunAttribute(screen, row, 1, 80), 0x0F) << "row " << row;
+        }
+    }
+}
+
 TEST(TextScreenClearScreen, KeyLabelNumbersStartEveryEighthColumn) {
     TextScreen screen;
     screen.SetKeyLabels(true);
