@@ -114,8 +114,8 @@ void TextScreen::ClearScreen() {
     scrollsDropped_ = false;
 }
 
-void TextScreen::SelectScreenMode(std::optional<int> mode, std::optional<int> colourSwitch,
-                                  std::optional<int> activePage, std::optional<int> visualPage) {
+void TextScreen::SelectScreenMode(const std::optional<int>& mode, const std::optional<int>& colourSwitch,
+                                  const std::optional<int>& activePage, const std::optional<int>& visualPage) {
     const bool anyGiven = mode || colourSwitch || activePage || visualPage;
     if (!anyGiven || OutsideByte(mode) || OutsideByte(colourSwitch) || OutsideByte(activePage) ||
         OutsideByte(visualPage)) {
@@ -128,8 +128,9 @@ void TextScreen::SelectScreenMode(std::optional<int> mode, std::optional<int> co
     // The display is always in colour text mode 0: nothing changes.
 }
 
-void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible,
-                            std::optional<int> firstLine, std::optional<int> lastLine) {
+void TextScreen::MoveCursor(const std::optional<int>& row, const std::optional<int>& column,
+                            const std::optional<int>& visible, const std::optional<int>& firstLine,
+                            const std::optional<int>& lastLine) {
     if (OutsideByte(row) || OutsideByte(column) || OutsideByte(visible) || OutsideByte(firstLine) ||
         OutsideByte(lastLine)) {
         RaiseError(kIllegalFunctionCall);
@@ -150,7 +151,8 @@ void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column, s
     if (lastLine) cursorLastLine_ = *lastLine;
 }
 
-void TextScreen::SetColour(std::optional<int> foreground, std::optional<int> background, std::optional<int> border) {
+void TextScreen::SetColour(const std::optional<int>& foreground, const std::optional<int>& background,
+                           const std::optional<int>& border) {
     if (!foreground && !background && !border) RaiseError(kIllegalFunctionCall);
     if (OutsideByte(foreground) || OutsideByte(background) || OutsideByte(border)) RaiseError(kIllegalFunctionCall);
     if ((foreground && *foreground > 31) || (background && *background > 15) || (border && *border > 15)) {

@@ -63,11 +63,13 @@ public:
 
     // --- Screen operations (arguments out of range raise error 5 before anything changes) ----------------
     void ClearScreen();
-    void SelectScreenMode(std::optional<int> mode, std::optional<int> colourSwitch = {},
-                          std::optional<int> activePage = {}, std::optional<int> visualPage = {});
-    void MoveCursor(std::optional<int> row, std::optional<int> column, std::optional<int> visible = {},
-                    std::optional<int> firstLine = {}, std::optional<int> lastLine = {});
-    void SetColour(std::optional<int> foreground, std::optional<int> background = {}, std::optional<int> border = {});
+    void SelectScreenMode(const std::optional<int>& mode, const std::optional<int>& colourSwitch = {},
+                          const std::optional<int>& activePage = {}, const std::optional<int>& visualPage = {});
+    void MoveCursor(const std::optional<int>& row, const std::optional<int>& column,
+                    const std::optional<int>& visible = {}, const std::optional<int>& firstLine = {},
+                    const std::optional<int>& lastLine = {});
+    void SetColour(const std::optional<int>& foreground, const std::optional<int>& background = {},
+                   const std::optional<int>& border = {});
     // Writes one byte at the cursor: a glyph, or the control function of a control code (control_codes.h).
     void WriteChar(std::uint8_t byte);
     void WriteText(std::string_view text);
