@@ -18,8 +18,8 @@ void RunPass(Console& console, CalculatorVariables& v) {
     TextScreen& screen = console.screen;
     auto step = [](std::uint16_t number) { SetErrorPlace(number); };
     ScreenOutput& output = console.output;
-    auto endLine = [&](std::string_view text) { PrintText(output, text, Separator::LineEnd); };
-    auto keep = [&](std::string_view text) { PrintText(output, text, Separator::Semicolon); };
+    auto endLine = [&](FixedText text) { PrintText(output, text, Separator::LineEnd); };
+    auto keep = [&](FixedText text) { PrintText(output, text, Separator::Semicolon); };
 
     step(1), screen.ClearScreen();
     step(2), screen.SelectScreenMode(0);

@@ -139,7 +139,7 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
     CheckTargets(descriptor, targets);
     for (;;) {
         console.output.Write(prompt);
-        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) console.output.Write("? ");
+        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) console.output.WriteFixed("? ");
         const std::string entry = LineEditor(console).ReadLine();
         if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
         Conversion conversion = ConvertEntry(entry, descriptor);

@@ -15,6 +15,7 @@ enum class Separator { Semicolon, LineEnd };
 std::string WholeNumberItemText(std::int16_t value);
 
 void PrintText(ScreenOutput& output, std::string_view text, Separator separator);
+void PrintText(ScreenOutput& output, FixedText text, Separator separator);
 void PrintWholeNumber(ScreenOutput& output, std::int16_t value, Separator separator);
 
 }  // namespace chill

@@ -10,6 +10,32 @@
 
 namespace chill {
 
+// Whether redirected output changes a byte: NUL is dropped, a tab moves its column, line ends become CR LF.
+constexpr bool ChangedWhenRedirected(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == 0 || (byte >= 9 && byte <= 13);
+}
+
+// A text fixed when the program is built, checked then to hold no byte that redirected output changes, so that
+// it goes out to a redirected output as it is. A text that holds one does not build.
+class FixedText {
+public:
+    consteval FixedText(std::string_view text) : text_(text) {  // NOLINT(google-explicit-constructor)
+        for (char c : text) {
+            if (ChangedWhenRedirected(c)) NotAFixedText();
+        }
+    }
+    template <std::size_t size>
+    consteval FixedText(const char (&text)[size])  // NOLINT(google-explicit-constructor)
+        : FixedText(std::string_view(text, size - 1)) {}
+
+    std::string_view text() const { return text_; }
+
+private:
+    static void NotAFixedText() {}  // not a constant expression: a text that calls it fails to build
+    std::string_view text_;
+};
+
 class ScreenOutput {
 public:
     explicit ScreenOutput(TextScreen& screen) : screen_(screen) {}
@@ -30,6 +56,16 @@ public:
         } else {
             WriteRedirected(text);
         }
+    }
+
+    // The same for a fixed text: while redirected, it goes to the sink in one piece.
+    void WriteFixed(FixedText text) {
+        if (sink_ == nullptr) {
+            screen_.WriteText(text.text());
+            return;
+        }
+        sink_->Write(text.text());
+        column_ += static_cast<int>(text.text().size());
     }
 
     // The line end of the program's output, as Write writes byte 13: NewLine on the screen, CR LF while redirected.
