@@ -121,12 +121,11 @@ bool LineEditor::HandleKey(KeyCode key) {
 
 void LineEditor::EnterBatch() {
     if (batch_.empty()) return;
-    const std::string batch = std::move(batch_);
+    EnterCharacters(batch_);
     batch_.clear();
-    EnterCharacters(batch);
 }
 
-void LineEditor::EnterCharacters(const std::string& characters) {
+void LineEditor::EnterCharacters(std::string_view characters) {
     const std::size_t oldLength = entry_.size();
     const std::size_t newLength =
         insertMode_ ? oldLength + characters.size() : std::max(oldLength, cursor_ + characters.size());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -30,7 +31,7 @@ private:
 
     // Editing operations: each changes the entry and its cursor index, then shows the change.
     void EnterBatch();
-    void EnterCharacters(const std::string& characters);
+    void EnterCharacters(std::string_view characters);
     void DeleteBackward();
     void DeleteUnderCursor();
     void DeleteToEnd();
