@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    std::array<Value, 4> inPlace_{};
+    std::array<Value, 2> inPlace_{};
     std::vector<Value> beyond_;
     std::size_t count_ = 0;
 };
@@ -132,13 +132,15 @@ void Assign(std::span<const InputTarget> targets, ItemValues& values) {
     }
 }
 
-}  // namespace
+void WritePrompt(ScreenOutput& output, std::string_view prompt) { output.Write(prompt); }
+void WritePrompt(ScreenOutput& output, FixedText prompt) { output.WriteFixed(prompt); }
 
-void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
-                    std::span<const InputTarget> targets) {
+template <typename Prompt>
+void RunStatement(Console& console, Prompt prompt, const InputDescriptor& descriptor,
+                  std::span<const InputTarget> targets) {
     CheckTargets(descriptor, targets);
     for (;;) {
-        console.output.Write(prompt);
+        WritePrompt(console.output, prompt);
         if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) console.output.WriteFixed("? ");
         const std::string entry = LineEditor(console).ReadLine();
         if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
@@ -151,16 +153,23 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
     }
 }
 
-void InputWholeNumber(Console& console, std::string_view prompt, std::int16_t& target) {
-    static const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
-    const InputTarget targets[] = {&target};
-    InputStatement(console, prompt, descriptor, targets);
+}  // namespace
+
+void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
+                    std::span<const InputTarget> targets) {
+    RunStatement(console, prompt, descriptor, targets);
 }
 
-void InputText(Console& console, std::string_view prompt, std::string& target) {
+void InputWholeNumber(Console& console, FixedText prompt, std::int16_t& target) {
+    static const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
+    const InputTarget targets[] = {&target};
+    RunStatement(console, prompt, descriptor, targets);
+}
+
+void InputText(Console& console, FixedText prompt, std::string& target) {
     static const InputDescriptor descriptor{2, 0, {InputItemKind::Text}};
     const InputTarget targets[] = {&target};
-    InputStatement(console, prompt, descriptor, targets);
+    RunStatement(console, prompt, descriptor, targets);
 }
 
 }  // namespace chill

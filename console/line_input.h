@@ -48,8 +48,9 @@ Converted<std::string> ConvertText(std::string_view entry, std::size_t position)
 void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
                     std::span<const InputTarget> targets);
 
-// The calculator's two forms: one whole number, one text; question mark after the prompt, line end after.
-void InputWholeNumber(Console& console, std::string_view prompt, std::int16_t& target);
-void InputText(Console& console, std::string_view prompt, std::string& target);
+// The calculator's two forms: one whole number, one text; question mark after the prompt, line end after. Their
+// prompts are fixed texts.
+void InputWholeNumber(Console& console, FixedText prompt, std::int16_t& target);
+void InputText(Console& console, FixedText prompt, std::string& target);
 
 }  // namespace chill
