@@ -9,8 +9,14 @@
 namespace chill {
 namespace {
 
+// A number item: its characters are a sign place, digits and a blank, none of which redirected output changes.
+struct NumberText {
+    std::string_view text;
+};
+
 std::string_view TextOf(std::string_view item) { return item; }
 std::string_view TextOf(FixedText item) { return item.text(); }
+std::string_view TextOf(NumberText item) { return item.text; }
 
 // The fit rule, then the item, then its separator.
 template <typename Item>
@@ -22,6 +28,8 @@ void PrintItem(ScreenOutput& output, Item item, Separator separator) {
     if (length > 0 && column != 1 && length > columnsLeft) output.WriteLineEnd();
     if constexpr (std::is_same_v<Item, FixedText>) {
         output.WriteFixed(item);
+    } else if constexpr (std::is_same_v<Item, NumberText>) {
+        output.WriteUnchanged(item.text);
     } else {
         output.Write(item);
     }
@@ -56,7 +64,7 @@ void PrintText(ScreenOutput& output, FixedText text, Separator separator) { Prin
 
 void PrintWholeNumber(ScreenOutput& output, std::int16_t value, Separator separator) {
     const NumberItem item = FormatNumberItem(value);
-    PrintItem(output, item.text(), separator);
+    PrintItem(output, NumberText{item.text()}, separator);
 }
 
 }  // namespace chill

@@ -59,13 +59,16 @@ public:
     }
 
     // The same for a fixed text: while redirected, it goes to the sink in one piece.
-    void WriteFixed(FixedText text) {
+    void WriteFixed(FixedText text) { WriteUnchanged(text.text()); }
+
+    // The same for a text that its maker knows to hold no byte that redirected output changes (a number item).
+    void WriteUnchanged(std::string_view text) {
         if (sink_ == nullptr) {
-            screen_.WriteText(text.text());
+            screen_.WriteText(text);
             return;
         }
-        sink_->Write(text.text());
-        column_ += static_cast<int>(text.text().size());
+        sink_->Write(text);
+        column_ += static_cast<int>(text.size());
     }
 
     // The line end of the program's output, as Write writes byte 13: NewLine on the screen, CR LF while redirected.
