@@ -39,7 +39,8 @@ std::string LineEditor::ReadLine() {
         if (HandleKey(key)) break;
     }
 
-    if (!console_.outputIsConsole()) console_.output.Write(entry_);
+    // An entry holds no NUL, tab or line end (the editor enters none), so it goes out unchanged.
+    if (!console_.outputIsConsole()) console_.output.WriteUnchanged(entry_);
     return entry_;
 }
 
@@ -134,7 +135,9 @@ void LineEditor::EnterCharacters(std::string_view characters) {
         return;
     }
     const std::size_t from = cursor_;
-    if (insertMode_) {
+    if (cursor_ == oldLength) {
+        entry_.append(characters);  // at the end, inserting and overwriting are the same
+    } else if (insertMode_) {
         entry_.insert(cursor_, characters);
     } else {
         entry_.replace(cursor_, std::min(characters.size(), oldLength - cursor_), characters);
