@@ -28,8 +28,7 @@ std::string TextScreen::rowText(int row) const {
 
 // --- Helpers ------------------------------------------------------------------------------------------------
 
-void TextScreen::FirstOperation() {
-    if (used_) return;
+void TextScreen::StartUsing() {
     used_ = true;
     if (scrollAtFirstOperation_) {
         scrollAtFirstOperation_ = false;

@@ -102,7 +102,10 @@ private:
     void SoundBell();
     void BlankRow(int row);
     void DrawKeyLabelRow();
-    void FirstOperation();
+    void FirstOperation() {
+        if (!used_) StartUsing();
+    }
+    void StartUsing();
     void NoteScroll(ScreenChanges::Scroll kind);
 
     static constexpr int kNotBlank = -1;
