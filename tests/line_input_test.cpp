@@ -184,6 +184,26 @@ TEST(LineInput, TwoItems) {
     }
 }
 
+// A statement of more items than the few held in place: every value is assigned to its target, in order.
+TEST(LineInput, ManyItemsOfBothKinds) {
+    using enum InputItemKind;
+    const InputDescriptor descriptor{6, 0, {WholeNumber, Text, WholeNumber, Text, WholeNumber}};
+    Session s;
+    s.keys.Type("1, a b ,-3,\"x,y\",5\r");
+    std::int16_t first = 0;
+    std::string second;
+    std::int16_t third = 0;
+    std::string fourth;
+    std::int16_t fifth = 0;
+    const InputTarget targets[] = {&first, &second, &third, &fourth, &fifth};
+    InputStatement(s.console, "Five", descriptor, targets);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, "a b");
+    EXPECT_EQ(third, -3);
+    EXPECT_EQ(fourth, "x,y");
+    EXPECT_EQ(fifth, 5);
+}
+
 TEST(LineInput, DescriptorFlags) {
     struct Case {
         const char* name;
