@@ -15,20 +15,13 @@ struct NumberText {
 };
 
 std::string_view TextOf(std::string_view item) { return item; }
-std::string_view TextOf(FixedText item) { return item.text(); }
 std::string_view TextOf(NumberText item) { return item.text; }
 
 // The fit rule, then the item, then its separator.
 template <typename Item>
 void PrintItem(ScreenOutput& output, Item item, Separator separator) {
-    // An empty item always fits, also where the redirected output's column has run past the line's end.
-    const int length = static_cast<int>(TextOf(item).size());
-    const int column = output.printColumn();
-    const int columnsLeft = TextScreen::width - (column - 1);
-    if (length > 0 && column != 1 && length > columnsLeft) output.WriteLineEnd();
-    if constexpr (std::is_same_v<Item, FixedText>) {
-        output.WriteFixed(item);
-    } else if constexpr (std::is_same_v<Item, NumberText>) {
+    if (StartsOnNextLine(output, TextOf(item).size())) output.WriteLineEnd();
+    if constexpr (std::is_same_v<Item, NumberText>) {
         output.WriteUnchanged(item.text);
     } else {
         output.Write(item);
@@ -59,8 +52,6 @@ NumberItem FormatNumberItem(std::int16_t value) {
 std::string WholeNumberItemText(std::int16_t value) { return std::string(FormatNumberItem(value).text()); }
 
 void PrintText(ScreenOutput& output, std::string_view text, Separator separator) { PrintItem(output, text, separator); }
-
-void PrintText(ScreenOutput& output, FixedText text, Separator separator) { PrintItem(output, text, separator); }
 
 void PrintWholeNumber(ScreenOutput& output, std::int16_t value, Separator separator) {
     const NumberItem item = FormatNumberItem(value);

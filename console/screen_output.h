@@ -38,6 +38,8 @@ private:
 
 class ScreenOutput {
 public:
+    static constexpr int lineWidth = TextScreen::width;
+
     explicit ScreenOutput(TextScreen& screen) : screen_(screen) {}
 
     // From now on output goes to `sink` (standard output is not the console); nullptr sends it to the screen.
