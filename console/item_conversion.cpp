@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -276,11 +277,33 @@ Converted<std::int16_t> ConvertBased(std::string_view entry, std::size_t positio
 
 }  // namespace
 
+namespace {
+
+// The common entry of a few digits, with an optional sign, that the end of the entry or a comma follows: a short
+// number, taken exactly, as the decimal form takes it. Anything else is left to the decimal form.
+std::optional<Converted<std::int16_t>> ConvertFewDigits(std::string_view entry, std::size_t start) {
+    constexpr std::size_t kMostDigits = 4;  // 9999 is short whatever its sign
+    std::size_t at = start;
+    const bool negative = at < entry.size() && entry[at] == '-';
+    if (at < entry.size() && (entry[at] == '-' || entry[at] == '+')) ++at;
+    const std::size_t first = at;
+    int value = 0;
+    while (at < entry.size() && IsDigit(entry[at]) && at - first < kMostDigits) {
+        value = value * 10 + (entry[at] - '0');
+        ++at;
+    }
+    if (at == first || (at < entry.size() && entry[at] != ',')) return std::nullopt;
+    return Converted<std::int16_t>{static_cast<std::int16_t>(negative ? -value : value), at};
+}
+
+}  // namespace
+
 Converted<std::int16_t> ConvertWholeNumber(std::string_view entry, std::size_t position) {
     const std::size_t start = SkipBlanks(entry, position < entry.size() ? position : entry.size());
     if (start < entry.size() && entry[start] == '&') {
         return ConvertBased(entry, start);
     }
+    if (const auto few = ConvertFewDigits(entry, start)) return *few;
     return ConvertDecimal(entry, start);
 }
 
