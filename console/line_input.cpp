@@ -135,41 +135,62 @@ void Assign(std::span<const InputTarget> targets, ItemValues& values) {
 void WritePrompt(ScreenOutput& output, std::string_view prompt) { output.Write(prompt); }
 void WritePrompt(ScreenOutput& output, FixedText prompt) { output.WriteFixed(prompt); }
 
-template <typename Prompt>
-void RunStatement(Console& console, Prompt prompt, const InputDescriptor& descriptor,
-                  std::span<const InputTarget> targets) {
-    CheckTargets(descriptor, targets);
+// The statement: prompt, entry and line end, until `convert` takes an entry (it assigns the targets then); a
+// refused entry gets the failure output. `convert` says whether the entry converted, and gives the error that a
+// conversion raised, if one was raised.
+template <typename Prompt, typename Convert>
+void RunStatement(Console& console, Prompt prompt, std::uint8_t flags, Convert convert) {
     for (;;) {
         WritePrompt(console.output, prompt);
-        if ((descriptor.flags & InputDescriptor::noQuestionMark) == 0) console.output.WriteFixed("? ");
+        if ((flags & InputDescriptor::noQuestionMark) == 0) console.output.WriteFixed("? ");
         const std::string entry = LineEditor(console).ReadLine();
-        if ((descriptor.flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
-        Conversion conversion = ConvertEntry(entry, descriptor);
-        if (conversion.converted) {
-            Assign(targets, conversion.values);
-            return;
-        }
-        WriteFailure(console.output, conversion.error);
+        if ((flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
+        std::optional<ErrorCode> error;
+        if (convert(std::string_view(entry), error)) return;
+        WriteFailure(console.output, error);
     }
+}
+
+// The conversion of an entry of one item into its target (the calculator's two forms), as ConvertEntry converts
+// a one-item entry: the item, then only blanks.
+template <typename Target, typename ConvertItemOfKind>
+auto OneItemInto(Target& target, ConvertItemOfKind convertItem) {
+    return [&target, convertItem](std::string_view entry, std::optional<ErrorCode>& error) {
+        try {  // the error interceptor is armed for the conversion of the item alone
+            auto [value, next] = convertItem(entry, 0);
+            if (SkipBlanks(entry, next) != entry.size()) return false;
+            target = std::move(value);
+            return true;
+        } catch (const RunTimeError& raised) {
+            if (raised.code >= kFirstFatalCode) throw;
+            error = raised.code;
+            return false;
+        }
+    };
 }
 
 }  // namespace
 
 void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
                     std::span<const InputTarget> targets) {
-    RunStatement(console, prompt, descriptor, targets);
+    CheckTargets(descriptor, targets);
+    RunStatement(console, prompt, descriptor.flags, [&](std::string_view entry, std::optional<ErrorCode>& error) {
+        Conversion conversion = ConvertEntry(entry, descriptor);
+        if (!conversion.converted) {
+            error = conversion.error;
+            return false;
+        }
+        Assign(targets, conversion.values);
+        return true;
+    });
 }
 
 void InputWholeNumber(Console& console, FixedText prompt, std::int16_t& target) {
-    static const InputDescriptor descriptor{2, 0, {InputItemKind::WholeNumber}};
-    const InputTarget targets[] = {&target};
-    RunStatement(console, prompt, descriptor, targets);
+    RunStatement(console, prompt, 0, OneItemInto(target, ConvertWholeNumber));
 }
 
 void InputText(Console& console, FixedText prompt, std::string& target) {
-    static const InputDescriptor descriptor{2, 0, {InputItemKind::Text}};
-    const InputTarget targets[] = {&target};
-    RunStatement(console, prompt, descriptor, targets);
+    RunStatement(console, prompt, 0, OneItemInto(target, ConvertText));
 }
 
 }  // namespace chill
