@@ -195,7 +195,7 @@ void Renderer::ClearDisplay(std::uint8_t attribute, std::string& out) {
         return;
     }
     if (!largerThanModel()) {
-        SetPen(attribute, out);
+        SetBackground(attribute, out);
         out += vt::kEdAll;  // the cursor stays where it was
         shadow_.fill(Cell{' ', *pen_});
         return;
@@ -204,7 +204,7 @@ void Renderer::ClearDisplay(std::uint8_t attribute, std::string& out) {
     for (int row = 1; row <= TextScreen::height; ++row) {
         vt::AppendCup(out, row, 1);
         cursor_ = Position{row, 1};
-        SetPen(attribute, out);
+        SetBackground(attribute, out);
         vt::AppendEch(out, TextScreen::width);
         std::fill_n(shadow_.begin() + Index(row, 1), TextScreen::width, Cell{' ', *pen_});
     }
@@ -329,7 +329,9 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
         if (Blinking(attribute)) parameters[count++] = vt::kSgrBlink;
     } else {
         const std::uint8_t in = *pen_;
-        if (Foreground(in) != Foreground(attribute)) parameters[count++] = ForegroundParameter(Foreground(attribute));
+        if (!penForegroundKnown_ || Foreground(in) != Foreground(attribute)) {
+            parameters[count++] = ForegroundParameter(Foreground(attribute));
+        }
         if (Background(in) != Background(attribute)) parameters[count++] = BackgroundParameter(Background(attribute));
         if (Blinking(in) != Blinking(attribute)) {
             parameters[count++] = Blinking(attribute) ? vt::kSgrBlink : vt::kSgrNoBlink;
@@ -338,6 +340,21 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
     vt::AppendSgr(out, parameters, count);
     modes_.Changed(DisplayMode::Colours);
     pen_ = attribute;
+    penForegroundKnown_ = true;
+}
+
+// The background of an attribute, for an erase, which shows nothing else: while the terminal's colours are unknown,
+// a reset and the background alone, and the foreground stays unknown until a glyph needs it.
+void Renderer::SetBackground(std::uint8_t attribute, std::string& out) {
+    if (pen_) {
+        SetPen(Attribute(Foreground(*pen_), Background(attribute), Blinking(*pen_)), out);
+        return;
+    }
+    const int parameters[] = {0, BackgroundParameter(Background(attribute))};
+    vt::AppendSgr(out, parameters, std::size(parameters));
+    modes_.Changed(DisplayMode::Colours);
+    pen_ = Attribute(Foreground(attribute), Background(attribute), false);
+    penForegroundKnown_ = false;
 }
 
 // A blank needs only its background: it keeps the foreground and blinking that are in force.
@@ -368,6 +385,7 @@ bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, 
     if (!pen_ || end - start > kMaxRerun || end > viewRight() + 1) return false;
     for (int column = start; column < end; ++column) {
         const Cell& wanted = screen.cell(row, column);
+        if (!penForegroundKnown_ && !IsBlank(wanted.glyph)) return false;
         if (!LooksSame(wanted, Cell{wanted.glyph, *pen_})) return false;
         bytes += Cp437Utf8(wanted.glyph);
     }

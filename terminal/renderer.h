@@ -100,6 +100,7 @@ private:
     void PrepareLastColumn(int column, std::string& out);
     void SetRegion(Region region, std::string& out);
     void SetPen(std::uint8_t attribute, std::string& out);
+    void SetBackground(std::uint8_t attribute, std::string& out);
     void UsePenFor(const Cell& cell, std::string& out);
     void PutGlyph(int row, int column, std::uint8_t glyph, std::string& out);
     void MoveCursor(const TextScreen& screen, int row, int column, std::string& out);
@@ -123,6 +124,7 @@ private:
     // What the terminal shows, cell by cell; nothing where it is unknown.
     std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shadow_{};
     std::optional<std::uint8_t> pen_;  // the colours last sent, as an attribute byte
+    bool penForegroundKnown_ = true;   // false after an erase that set only the background
     std::optional<Position> cursor_;   // where the terminal's cursor is
     std::optional<bool> cursorShown_;  // whether the terminal shows its cursor
     std::optional<CursorShape> shapeSent_;

@@ -398,18 +398,18 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              s.WriteText("?");
          },
          kHidden, "\x1b[25m?"},
-        {"unknown colours get one full SGR before the clear", Hello, kHidden,
+        {"unknown colours: a reset and the background before the clear", Hello, kHidden,
          [](TextScreen& s) {
              s.SetColour(14);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[0;93;40m\x1b[2J", true},
-        {"a full SGR with blinking", Hello, kHidden,
+         kHidden, "\x1b[?25l\x1b[0;40m\x1b[2J", true},
+        {"the clear of blinking colours sets only the background", Hello, kHidden,
          [](TextScreen& s) {
              s.SetColour(30, 2);
              s.ClearScreen();
          },
-         kHidden, "\x1b[?25l\x1b[0;93;42;5m\x1b[2J", true},
+         kHidden, "\x1b[?25l\x1b[0;42m\x1b[2J", true},
         {"back to column 1 is CR",
          [](TextScreen& s) {
              Hello(s);
@@ -476,7 +476,8 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
              Clear(s);
              s.MoveCursor(2, 79);
          },
-         kHidden, [](TextScreen& s) { s.WriteText("ab"); }, kUnderline, "\x1b[2;79Ha\x1b[?7lb\x1b[3 q\x1b[?25h"},
+         kHidden, [](TextScreen& s) { s.WriteText("ab"); }, kUnderline,
+         "\x1b[2;79H\x1b[37ma\x1b[?7lb\x1b[3 q\x1b[?25h"},
         {"a window scroll is one IND",
          [](TextScreen& s) {
              Clear(s);
@@ -501,7 +502,7 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
          kHidden,
          "\x1b[24H\x1b"
          "D\x1b"
-         "D\x1b[22Ha\x1b[23Hb"},
+         "D\x1b[22H\x1b[37ma\x1b[23Hb"},
         {"a whole-display scroll uses the margins of all 25 rows",
          [](TextScreen& s) {
              Clear(s);
