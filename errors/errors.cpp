@@ -2,13 +2,8 @@
 #include "errors/errors.h"
 
 namespace chill {
-namespace {
-std::uint16_t errorPlace = 0;
-}  // namespace
 
-void RaiseError(ErrorCode code) { throw RunTimeError{code, errorPlace}; }
-
-void SetErrorPlace(std::uint16_t offset) { errorPlace = offset; }
+void RaiseError(ErrorCode code) { throw RunTimeError{code, detail::errorPlace}; }
 
 void NormalEnd() { throw ProgramEnd{ProgramEnd::Kind::Normal}; }
 

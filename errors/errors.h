@@ -37,7 +37,11 @@ struct RunTimeError {
 
 // The place recorded with a raised error: the calculator sets it before each step of its pass, so a report
 // names the step that called the failing operation.
-void SetErrorPlace(std::uint16_t offset);
+// (Inline: the calculator sets it at every step of every pass.)
+namespace detail {
+inline std::uint16_t errorPlace = 0;
+}  // namespace detail
+inline void SetErrorPlace(std::uint16_t offset) { detail::errorPlace = offset; }
 
 // How the program ends when no run-time error is being reported.
 struct ProgramEnd {
