@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 
@@ -13,12 +14,23 @@ namespace {
 // Set by the handlers, taken by the main loop with an atomic exchange, so that no signal is lost between reading
 // a flag and clearing it. Lock-free atomics are safe in a signal handler.
 std::atomic<int> pendingTermination{0};
-std::atomic<int> terminationArrived{0};
+std::atomic<int> firstTermination{0};
 std::atomic<int> pendingStop{0};
 std::atomic<int> pendingResume{0};
 std::atomic<int> pendingResize{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
+
+// The signals whose default action ends the process and that another process (or a timer, a resource limit) sends:
+// recorded, so that the program ends of them in its main loop. The real-time signals are added at installation.
+constexpr std::array kTerminationSignals{SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM,   SIGUSR1, SIGUSR2,
+                                         SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
+// The signals of a fault in the program itself (or sent as one): restored and re-raised in the handler.
+constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The stack the crash handlers run on, so that a stack overflow can still put the terminal back.
+constexpr std::size_t kCrashStackSize = std::size_t{64} * 1024;
+alignas(16) char crashStack[kCrashStackSize];
 
 // For crash handlers.
 volatile sig_atomic_t emergencyKeyboardFd = -1;
@@ -38,7 +50,8 @@ void Wake() {
 
 void OnTermination(int signal) {
     pendingTermination = signal;
-    terminationArrived = 1;
+    int none = 0;
+    firstTermination.compare_exchange_strong(none, signal);
     Wake();
 }
 
@@ -80,7 +93,7 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read or write blocked on a terminal returns EINTR, so the main loop sees the signal.
-    action.sa_flags = handler == OnCrash ? static_cast<int>(SA_RESETHAND | SA_NODEFER) : 0;
+    action.sa_flags = handler == OnCrash ? static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK) : 0;
     ::sigaction(signal, &action, nullptr);
 }
 
@@ -94,18 +107,24 @@ void InstallSignalHandlers(bool withTerminal) {
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Install(signal, OnTermination, true);
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (int signal : kTerminationSignals) Install(signal, OnTermination, true);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, OnTermination, true);
     if (withTerminal) {
         Install(SIGTSTP, OnStop, true);
         Install(SIGCONT, OnResume, false);
         Install(SIGWINCH, OnResize, false);
-        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(signal, OnCrash, false);
+        stack_t alternate{};
+        alternate.ss_sp = crashStack;
+        alternate.ss_size = sizeof crashStack;
+        ::sigaltstack(&alternate, nullptr);
+        for (int signal : kCrashSignals) Install(signal, OnCrash, false);
     }
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
 
-bool TerminationArrived() { return terminationArrived != 0; }
+int TerminationSignal() { return firstTermination; }
 
 bool SignalsPending() {
     return pendingTermination != 0 || pendingStop != 0 || pendingResume != 0 || pendingResize != 0;
@@ -144,18 +163,29 @@ void ClearEmergencyRestore() {
     emergencyDisplayFd = -1;
 }
 
-void StopProcess() {
+bool StopProcess(int signal) {
     struct sigaction previous {};
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
-    ::sigaction(SIGTSTP, &defaults, &previous);
+    ::sigaction(signal, &defaults, &previous);
     sigset_t unblock;
+    sigset_t mask;
     sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(SIGTSTP);
-    ::sigaction(SIGTSTP, &previous, nullptr);
+    sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, &mask);
+    const int resumedBefore = pendingResume.exchange(0);
+    // A signal sent to the process itself is delivered before kill returns: the stop happens here.
+    if (signal == SIGTTOU) {
+        ::kill(0, signal);
+    } else {
+        ::raise(signal);
+    }
+    const bool stopped = pendingResume != 0;
+    if (resumedBefore != 0) pendingResume = 1;
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(signal, &previous, nullptr);
+    return stopped;
 }
 
 int DieOfSignal(int signal) {

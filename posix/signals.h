@@ -1,5 +1,8 @@
 // POSIX host: signals. The handlers only record what arrived and wake the main loop through a self-pipe; the
-// main loop acts on it (Poll). Crash signals restore the terminal with async-signal-safe calls and re-raise.
+// main loop acts on it. Every signal whose default action ends the process is either recorded as a termination
+// (the program ends of it once the terminal is put back) or, for the crash signals, restores the terminal with
+// async-signal-safe calls on an alternate stack and re-raises. SIGXFSZ and SIGPIPE are ignored, so that a write
+// past a file-size limit or to a pipe without reader fails as the write error it is.
 #pragma once
 
 #include <termios.h>
@@ -9,14 +12,15 @@
 namespace chill::posix {
 
 struct SignalEvents {
-    int termination = 0;   // SIGTERM, SIGHUP, SIGINT or SIGQUIT from another process
+    int termination = 0;   // a signal that ends the process (SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM, ...)
     bool stop = false;     // SIGTSTP
     bool resumed = false;  // SIGCONT
     bool resized = false;  // SIGWINCH
     bool any() const { return termination != 0 || stop || resumed || resized; }
 };
 
-// Installs the handlers (termination signals that were ignored at start stay ignored) and ignores SIGPIPE.
+// Installs the handlers (termination signals that were ignored at start stay ignored) and ignores SIGPIPE and
+// SIGXFSZ.
 void InstallSignalHandlers(bool withTerminal);
 
 // The read end of the self-pipe, readable once a signal has arrived; -1 before installation.
@@ -25,8 +29,9 @@ int SignalWakeFd();
 // Whether a signal arrived since the last TakeSignalEvents (no system call: cheap enough for every key).
 bool SignalsPending();
 
-// Whether a termination signal has arrived at any time (it stays set once taken).
-bool TerminationArrived();
+// The termination signal that arrived first, at any time (it stays set once taken); 0 while none has.
+int TerminationSignal();
+inline bool TerminationArrived() { return TerminationSignal() != 0; }
 
 // Empties the self-pipe; called wherever a poll found it readable, so that a wake whose flag was already taken
 // cannot keep poll returning at once.
@@ -39,8 +44,10 @@ SignalEvents TakeSignalEvents();
 void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd, std::string_view giveBack);
 void ClearEmergencyRestore();
 
-// Stops the process with SIGTSTP's default action; returns when it is continued.
-void StopProcess();
+// Stops the process with the default action of `signal`: SIGTSTP stops the process (a suspend), SIGTTOU its whole
+// process group, as the kernel stops a background job that touches its terminal. Returns when it is continued,
+// with whether it was stopped at all (the kernel discards the stop of an orphaned process group).
+bool StopProcess(int signal);
 
 // Dies of the signal with its default action (falls back to returning 128 + signal).
 int DieOfSignal(int signal);
