@@ -14,8 +14,10 @@ namespace {
 
 [[noreturn]] void TerminalWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal went away"}; }
 
-// Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error).
+// Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error). A wait does not
+// begin while a signal waits to be acted on (its wake may have been drained already).
 bool PollInput(int fd, int timeoutMs) {
+    if (timeoutMs != 0 && SignalsPending()) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     const int ready = ::poll(fds, count, timeoutMs);
@@ -34,16 +36,14 @@ TerminalKeys::TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOu
 bool TerminalKeys::ReadAvailable() {
     if (!PollInput(fd_, 0)) return false;
     std::uint8_t bytes[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd_, bytes, sizeof bytes);
-        if (count > 0) {
-            for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], decoded_);
-            return true;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-        TerminalWentAway();  // end of file or an error on a terminal: it has hung up
+    const ssize_t count = ::read(fd_, bytes, sizeof bytes);
+    if (count > 0) {
+        for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], decoded_);
+        return true;
     }
+    // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read().
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    TerminalWentAway();  // end of file or an error on a terminal: it has hung up
 }
 
 bool TerminalKeys::WaitForInput(int timeoutMs) { return PollInput(fd_, timeoutMs); }
@@ -112,7 +112,7 @@ bool StreamKeys::Fill(bool wait, CursorShape shape) {
             position_ = 0;
             length_ = static_cast<std::size_t>(count);
         } else if (count < 0 && errno == EINTR) {
-            continue;
+            terminal_.HandleSignals();
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!wait) return false;
             PollInput(fd_, -1);
