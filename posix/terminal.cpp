@@ -3,6 +3,7 @@
 
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
@@ -27,7 +28,14 @@ bool SetModes(int fd, const termios& modes) {
     return result == 0;
 }
 
-bool InForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+// Whether the program may use the terminal: its process group is the terminal's foreground job, or the terminal
+// is not its controlling terminal (job control applies to that one only; any other it uses as it is).
+bool OwnsTerminal(int fd) {
+    if (fd < 0) return true;
+    const pid_t foreground = ::tcgetpgrp(fd);
+    if (foreground == -1) return errno != EINTR;  // ENOTTY: not the controlling terminal; others: let reads tell
+    return foreground == ::getpgrp();
+}
 
 }  // namespace
 
@@ -50,8 +58,13 @@ void Terminal::ReadSize() {
     }
 }
 
+int Terminal::controlFd() const {
+    if (keyboardFd_ >= 0) return keyboardFd_;
+    return display_ != nullptr ? display_->fd() : -1;
+}
+
 void Terminal::EnterRawMode() {
-    if (raw_ || !saved_ || !InForeground(keyboardFd_)) return;
+    if (raw_ || !saved_) return;
     termios raw = *saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -69,7 +82,24 @@ void Terminal::LeaveRawMode() {
     raw_ = false;
 }
 
+// In the background the program stops itself (SIGTTOU for its process group, as the kernel would for a read)
+// before it changes a mode, draws or reads, and stays stopped until a shell brings it to the foreground; `bg`
+// only continues it in the background, where it stops again. What arrives meanwhile is taken here: a termination
+// ends the program, and a resize or a stop is covered by the take-over that follows.
+void Terminal::WaitForForeground() {
+    for (;;) {
+        const SignalEvents events = TakeSignalEvents();
+        if (events.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, events.termination};
+        if (OwnsTerminal(controlFd())) return;
+        if (!StopProcess(SIGTTOU)) {
+            // An orphaned process group cannot be stopped, and no shell can bring it back to the foreground.
+            throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal belongs to another job"};
+        }
+    }
+}
+
 void Terminal::TakeOver() {
+    WaitForForeground();
     takenOver_ = true;
     SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
                         renderer_.EmergencyGiveBack());
@@ -86,6 +116,7 @@ void Terminal::PutBack(bool endedBySignal) {
 // The one pair that changes the terminal's modes and gives them back: the keyboard's raw mode (its inverse is the
 // saved modes) and the display's modes (their inverses are the renderer's record).
 void Terminal::Take() {
+    held_ = true;
     EnterRawMode();
     if (display_ != nullptr) {
         ReadSize();
@@ -94,6 +125,8 @@ void Terminal::Take() {
 }
 
 void Terminal::GiveBack(terminal::Renderer::EndPlace place) {
+    if (!held_) return;
+    held_ = false;
     if (display_ != nullptr) {
         renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer(), place);
         display_->FlushQuietly();
@@ -102,14 +135,13 @@ void Terminal::GiveBack(terminal::Renderer::EndPlace place) {
 }
 
 void Terminal::Present(CursorShape shape) {
-    if (display_ == nullptr) return;
-    if (!raw_) EnterRawMode();  // back in the foreground after a stop
+    if (display_ == nullptr || !held_) return;
     renderer_.Present(screen_, shape, display_->buffer());
     display_->Flush();
 }
 
 void Terminal::Resume() {
-    if (!takenOver_) return;
+    WaitForForeground();
     Take();
 }
 
@@ -117,24 +149,23 @@ void Terminal::HandleSignals() {
     if (!SignalsPending()) return;
     const SignalEvents events = TakeSignalEvents();
     if (events.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, events.termination};
-    if (events.stop && takenOver_) {
+    if (!takenOver_) return;
+    if (events.stop) {
         GiveBack();
-        StopProcess();
-        const SignalEvents meanwhile = TakeSignalEvents();  // the SIGCONT that woke us, and what came while stopped
+        StopProcess(SIGTSTP);
         Resume();
-        if (meanwhile.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, meanwhile.termination};
         return;
     }
     if (events.resumed) {
-        // Continued after a stop we did not see (SIGSTOP): the shell may have reset the modes meanwhile.
+        // Continued after a stop we did not see (SIGSTOP, or SIGTTIN): the shell may have reset the modes
+        // meanwhile, and the program may be in the background now, where it must not write a give-back.
+        held_ = false;
         raw_ = false;
         Resume();
         return;
     }
-    if (events.resized && display_ != nullptr) {
-        ReadSize();
-        renderer_.Invalidate();
-    }
+    // The size is read once for however many resizes arrived; the renderer repaints only when it changed.
+    if (events.resized && held_ && display_ != nullptr) ReadSize();
 }
 
 }  // namespace chill::posix

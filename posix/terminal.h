@@ -1,6 +1,8 @@
 // POSIX host: the terminal the program runs on. It owns the keyboard's terminal modes (raw while the program
 // runs, the saved modes put back at every end) and the display (the renderer and the channel it writes to),
-// and acts on the signals that concern them: stop and resume, resize, termination.
+// and acts on the signals that concern them: stop and resume, resize, termination. It touches the terminal only
+// while it owns it: in the background of its controlling terminal the program stops itself until it is brought
+// to the foreground, and only then sets its modes, draws and reads.
 #pragma once
 
 #include <termios.h>
@@ -22,6 +24,8 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
+    // Waits (stopped) until the program is in the foreground, then takes the terminal over. Raises the program
+    // end of a termination signal that arrives meanwhile.
     void TakeOver();
     // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor (or, after a
     // death by signal, at the start of the line below it), its modes are reset, and the keyboard's modes are
@@ -32,7 +36,7 @@ public:
     void Present(CursorShape shape);
 
     // Acts on the signals that arrived: raises the program end of a termination signal, stops and resumes,
-    // repaints after a resize.
+    // repaints after a resize that changed the size (a burst of resizes is one repaint).
     void HandleSignals();
 
 private:
@@ -40,8 +44,11 @@ private:
     void GiveBack(terminal::Renderer::EndPlace place = terminal::Renderer::EndPlace::AtCursor);
     void EnterRawMode();
     void LeaveRawMode();
+    void WaitForForeground();
     void Resume();
     void ReadSize();
+    // The descriptor whose foreground decides whether the program owns the terminal.
+    int controlFd() const;
 
     int keyboardFd_;
     OutputChannel* display_;
@@ -49,7 +56,8 @@ private:
     terminal::Renderer renderer_;
     std::optional<termios> saved_;
     bool raw_ = false;
-    bool takenOver_ = false;
+    bool takenOver_ = false;  // between TakeOver and PutBack
+    bool held_ = false;       // between Take and GiveBack: the terminal has the program's modes
 };
 
 }  // namespace chill::posix
