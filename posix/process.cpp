@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@
 namespace chill::posix {
 namespace {
 
-constexpr int kPauseMs = 150;
+constexpr std::chrono::milliseconds kPause{150};
 
 // A closed descriptor 0, 1 or 2 is opened on /dev/null, so that no later open takes its place.
 void OpenMissingStandardDescriptors() {
@@ -42,11 +43,18 @@ bool IsTerminal(int fd) {
     return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0;
 }
 
-// The terminal that standard input is, opened for writing the display when standard output is elsewhere.
+// The terminal that standard input is, opened for writing the display when standard output is elsewhere. When
+// its name does not resolve (a container with a devpts of its own), the terminal is reached through the
+// descriptor itself: a copy of it when it is open for writing too, or else reopened through /proc.
 int OpenDisplayOf(int fd) {
-    const char* name = ::ttyname(fd);
-    if (name == nullptr) return -1;
-    return ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (const char* name = ::ttyname(fd); name != nullptr) {
+        const int opened = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (opened >= 0) return opened;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1 && (flags & O_ACCMODE) == O_RDWR) return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
 class PosixHost : public Host {
@@ -72,12 +80,20 @@ public:
         screen.StartScreen(1, 1);
     }
 
+    // The pause lasts its full time whatever signals arrive; they are acted on as they come (a termination ends
+    // it, a resize repaints).
     void Pause(TextScreen&) override {
-        standardOutput_.Flush();
-        terminal_.Present(CursorShape::Hidden);
-        pollfd wake{SignalWakeFd(), POLLIN, 0};
-        if (::poll(&wake, wake.fd >= 0 ? 1 : 0, kPauseMs) > 0) DrainSignalWake();
-        terminal_.HandleSignals();
+        const auto end = std::chrono::steady_clock::now() + kPause;
+        for (;;) {
+            terminal_.HandleSignals();
+            standardOutput_.Flush();
+            terminal_.Present(CursorShape::Hidden);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            if (SignalsPending()) continue;
+            pollfd wake{SignalWakeFd(), POLLIN, 0};
+            if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left.count())) > 0) DrainSignalWake();
+        }
     }
 
     void PutBackConsole(TextScreen&, bool endedBySignal) override {
