@@ -33,7 +33,7 @@ bool SetModes(int fd, const termios& modes) {
 bool OwnsTerminal(int fd) {
     if (fd < 0) return true;
     const pid_t foreground = ::tcgetpgrp(fd);
-    if (foreground == -1) return errno != EINTR;  // ENOTTY: not the controlling terminal; others: let reads tell
+    if (foreground == -1) return true;  // ENOTTY: not the controlling terminal (any other failure: reads will tell)
     return foreground == ::getpgrp();
 }
 
