@@ -594,12 +594,16 @@ struct Supervised {
         return true;
     }
     bool WaitForVelocityPrompt() {
-        return WaitFor([&] { return screen.Shows(kVelocityRow, kVelocityPrompt, kVelocityColumn); });
+        return pid() > 0 && WaitFor([&] { return screen.Shows(kVelocityRow, kVelocityPrompt, kVelocityColumn); });
     }
     void Type(std::string_view keys) const {
         [[maybe_unused]] const ssize_t ignored = ::write(master, keys.data(), keys.size());
     }
     int pid() const { return program->pid(); }
+    // Sends the signal to the program only (never to a process group, as kill would for a pid of 0).
+    void Signal(int signal) const {
+        if (pid() > 0) ::kill(pid(), signal);
+    }
     bool ModesPutBack() const {
         termios now{};
         ::tcgetattr(slave, &now);
@@ -633,7 +637,7 @@ TEST(JobControl, EveryFatalSignalPutsTheTerminalBackAndKills) {
         SCOPED_TRACE(signal >= SIGRTMIN ? "SIGRTMIN+" + std::to_string(signal - SIGRTMIN) : SignalName(signal));
         Supervised run;
         ASSERT_TRUE(run.WaitForVelocityPrompt()) << run.Dump();
-        ::kill(run.pid(), signal);
+        run.Signal(signal);
         ASSERT_TRUE(run.program->WaitForEnd(kDeadline)) << run.Dump();
         EXPECT_TRUE(KilledBy(run.program->end().status, signal)) << StatusText(run.program->end().status);
         EXPECT_FALSE(run.program->everStopped()) << run.Dump();
@@ -712,7 +716,7 @@ TEST(JobControl, TerminationEndsAWriteStuckAfterAPartialWrite) {
             kDeadline);
     }
     ASSERT_TRUE(stuck) << "no write blocked" << run.Dump();
-    ::kill(run.pid(), SIGTERM);
+    run.Signal(SIGTERM);
     ASSERT_TRUE(run.program->WaitForEnd(kDeadline)) << "still running after SIGTERM" << run.Dump();
     EXPECT_TRUE(KilledBy(run.program->end().status, SIGTERM)) << StatusText(run.program->end().status);
     EXPECT_TRUE(run.ModesPutBack());
@@ -730,7 +734,7 @@ TEST(JobControl, TerminationEndsTheWaitOfANonBlockingWrite) {
     const bool waiting =
         run.WaitForState([&] { return InputQueued(run.slave) == 0 && IsPoll(SystemCallOf(run.pid())); }, kDeadline);
     ASSERT_TRUE(waiting) << run.Dump();
-    ::kill(run.pid(), SIGTERM);
+    run.Signal(SIGTERM);
     const bool ended = run.program->WaitForEnd(kDeadline);
     ::tcflow(run.slave, TCOON);
     ::fcntl(run.slave, F_SETFL, flags);
@@ -747,7 +751,7 @@ TEST(JobControl, ResizeSignalsWithoutAChangeOfSizeRepaintNothing) {
     Supervised run;
     ASSERT_TRUE(run.WaitForVelocityPrompt()) << run.Dump();
     const std::size_t mark = run.output.size();
-    for (int i = 0; i < 500; ++i) ::kill(run.pid(), SIGWINCH);
+    for (int i = 0; i < 500; ++i) run.Signal(SIGWINCH);
     run.Type("1");
     ASSERT_TRUE(run.WaitFor([&] {
         return run.screen.Shows(kVelocityRow, kVelocityPrompt + " 1", kVelocityColumn + 1);
