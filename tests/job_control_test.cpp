@@ -42,6 +42,7 @@ using testing::Escaped;
 using testing::FakeTerminal;
 using testing::ModesText;
 using testing::PtyProgram;
+using testing::SignalName;
 using testing::StatusText;
 using testing::SupervisedProgram;
 using testing::TempDir;
@@ -66,7 +67,6 @@ const std::string kResult(testing::kResultOfFifteenAndTwenty);
 const std::string kExitPrompt(testing::kHitAnyKey);
 const std::string kShellPrompt = "chill-test$ ";
 
-std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
 bool KilledBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
 std::string Tail(std::string_view bytes, std::size_t count = 240) {

@@ -116,10 +116,15 @@ std::vector<std::string> InheritedEnvironment() {
     return entries;
 }
 
+std::string SignalName(int signal) {
+    const char* name = ::sigabbrev_np(signal);  // none for the real-time signals
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
 std::string StatusText(int status) {
     if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status));
-    if (WIFSTOPPED(status)) return std::string("stopped by SIG") + ::sigabbrev_np(WSTOPSIG(status));
+    if (WIFSIGNALED(status)) return "killed by " + SignalName(WTERMSIG(status));
+    if (WIFSTOPPED(status)) return "stopped by " + SignalName(WSTOPSIG(status));
     return "status " + std::to_string(status);
 }
 

@@ -62,7 +62,9 @@ struct ChildStreams {
     std::vector<int> ignoredSignals;    // ignored when the program starts (SIGHUP for a terminal that goes away)
 };
 
-// A wait status as text, for failure messages.
+// A signal's name ("SIGTERM"; "signal 34" for one without a name), and a wait status as text, for failure
+// messages.
+std::string SignalName(int signal);
 std::string StatusText(int status);
 
 // Terminal modes in the form of `stty -g`, so that two of them compare as text and show in failure messages.
