@@ -40,6 +40,7 @@ char emergencyBytes[256];
 volatile sig_atomic_t emergencyLength = 0;
 
 void Wake() {
+    detail::signalArrived = 1;
     const int saved = errno;
     if (wakePipe[1] >= 0) {
         const char byte = 1;
@@ -126,10 +127,6 @@ int SignalWakeFd() { return wakePipe[0]; }
 
 int TerminationSignal() { return firstTermination; }
 
-bool SignalsPending() {
-    return pendingTermination != 0 || pendingStop != 0 || pendingResume != 0 || pendingResize != 0;
-}
-
 void DrainSignalWake() {
     if (wakePipe[0] < 0) return;
     char drain[64];
@@ -140,6 +137,7 @@ void DrainSignalWake() {
 SignalEvents TakeSignalEvents() {
     // The pipe first: a signal that comes after this leaves its flag for the exchange below or the next call, and
     // its byte to wake the next poll.
+    detail::signalArrived = 0;
     DrainSignalWake();
     SignalEvents events;
     events.termination = pendingTermination.exchange(0);
@@ -182,7 +180,10 @@ bool StopProcess(int signal) {
         ::raise(signal);
     }
     const bool stopped = pendingResume != 0;
-    if (resumedBefore != 0) pendingResume = 1;
+    if (resumedBefore != 0) {
+        pendingResume = 1;
+        detail::signalArrived = 1;
+    }
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::sigaction(signal, &previous, nullptr);
     return stopped;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <termios.h>
+#include <atomic>
 #include <csignal>
 #include <string_view>
 
@@ -26,8 +27,11 @@ void InstallSignalHandlers(bool withTerminal);
 // The read end of the self-pipe, readable once a signal has arrived; -1 before installation.
 int SignalWakeFd();
 
-// Whether a signal arrived since the last TakeSignalEvents (no system call: cheap enough for every key).
-bool SignalsPending();
+// Whether a signal arrived since the last TakeSignalEvents: one load, inline, cheap enough for every key.
+namespace detail {
+inline std::atomic<int> signalArrived{0};  // set by every handler, cleared by TakeSignalEvents
+}  // namespace detail
+inline bool SignalsPending() { return detail::signalArrived.load(std::memory_order_relaxed) != 0; }
 
 // The termination signal that arrived first, at any time (it stays set once taken); 0 while none has.
 int TerminationSignal();

@@ -145,8 +145,7 @@ void Terminal::Resume() {
     Take();
 }
 
-void Terminal::HandleSignals() {
-    if (!SignalsPending()) return;
+void Terminal::ActOnSignals() {
     const SignalEvents events = TakeSignalEvents();
     if (events.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, events.termination};
     if (!takenOver_) return;

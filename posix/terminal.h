@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "console/text_screen.h"
 #include "posix/output_channel.h"
+#include "posix/signals.h"
 #include "terminal/renderer.h"
 
 namespace chill::posix {
@@ -37,9 +38,12 @@ public:
 
     // Acts on the signals that arrived: raises the program end of a termination signal, stops and resumes,
     // repaints after a resize that changed the size (a burst of resizes is one repaint).
-    void HandleSignals();
+    void HandleSignals() {
+        if (SignalsPending()) ActOnSignals();
+    }
 
 private:
+    void ActOnSignals();
     void Take();
     void GiveBack(terminal::Renderer::EndPlace place = terminal::Renderer::EndPlace::AtCursor);
     void EnterRawMode();
