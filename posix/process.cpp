@@ -59,21 +59,8 @@ int OpenDisplayOf(int fd) {
 
 class PosixHost : public Host {
 public:
-    PosixHost(bool inputIsConsole, bool outputIsConsole, OutputChannel& standardOutput, KeySource& keys,
-              Terminal& terminal)
-        : inputIsConsole_(inputIsConsole),
-          outputIsConsole_(outputIsConsole),
-          standardOutput_(standardOutput),
-          keys_(keys),
-          terminal_(terminal) {
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment_.emplace_back(*entry);
-    }
-
-    bool StandardInputIsConsole() override { return inputIsConsole_; }
-    bool StandardOutputIsConsole() override { return outputIsConsole_; }
-    std::span<const std::string_view> Environment() override { return environment_; }
-    ByteSink& StandardOutput() override { return standardOutput_; }
-    KeySource& Keys() override { return keys_; }
+    PosixHost(StandardStreams streams, OutputChannel& standardOutput, Terminal& terminal)
+        : Host(std::move(streams)), standardOutput_(standardOutput), terminal_(terminal) {}
 
     void TakeOverConsole(TextScreen& screen) override {
         terminal_.TakeOver();
@@ -102,12 +89,8 @@ public:
     }
 
 private:
-    bool inputIsConsole_;
-    bool outputIsConsole_;
     OutputChannel& standardOutput_;
-    KeySource& keys_;
     Terminal& terminal_;
-    std::vector<std::string_view> environment_;
 };
 
 void ReportFailure(char** argv, const std::string& failure) {
@@ -174,7 +157,8 @@ int RunProgram(char** argv) {
         } else {
             keys = std::make_unique<StreamKeys>(0, terminal, standardOutput);
         }
-        PosixHost host(inputIsConsole, outputIsConsole, standardOutput, *keys, terminal);
+        PosixHost host({inputIsConsole, outputIsConsole, standardOutput, *keys, EnvironmentEntries(environ)},
+                       standardOutput, terminal);
         outcome = StartUp(host, screen);
     }
     if (separateDisplay) ::close(separateDisplay->fd());

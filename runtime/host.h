@@ -5,6 +5,8 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/byte_sink.h"
 #include "console/keys.h"
@@ -12,21 +14,32 @@
 
 namespace chill {
 
+// What every host decides once, before the program starts, and the run-time frame takes from it.
+struct StandardStreams {
+    bool inputIsConsole;  // whether each standard stream is the console (a terminal)
+    bool outputIsConsole;
+    ByteSink& output;  // standard output as a byte stream, for plain output and redirected screen text
+    KeySource& keys;
+    std::vector<std::string_view> environment;  // the process's environment entries ("NAME=value")
+};
+
+// The entries of an environment block as the C run-time keeps it (a null-terminated array, as `environ`).
+inline std::vector<std::string_view> EnvironmentEntries(char** block) {
+    std::vector<std::string_view> entries;
+    for (char** entry = block; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
 class Host {
 public:
+    explicit Host(StandardStreams streams) : streams_(std::move(streams)) {}
     virtual ~Host() = default;
 
-    // Whether each standard stream is the console (a terminal); asked once, at start-up.
-    virtual bool StandardInputIsConsole() = 0;
-    virtual bool StandardOutputIsConsole() = 0;
-
-    // The process's environment entries ("NAME=value").
-    virtual std::span<const std::string_view> Environment() = 0;
-
-    // Standard output as a byte stream, for plain output and for the screen's bytes while output is redirected.
-    virtual ByteSink& StandardOutput() = 0;
-
-    virtual KeySource& Keys() = 0;
+    bool StandardInputIsConsole() const { return streams_.inputIsConsole; }
+    bool StandardOutputIsConsole() const { return streams_.outputIsConsole; }
+    std::span<const std::string_view> Environment() const { return streams_.environment; }
+    ByteSink& StandardOutput() { return streams_.output; }
+    KeySource& Keys() { return streams_.keys; }
 
     // Takes over the console for the screen (keys without echo or signals, the display under the model's
     // control) and starts the screen at the console's cursor.
@@ -40,6 +53,9 @@ public:
     // so that the shell's message starts a line of its own. Safe to call when TakeOverConsole did not run or
     // failed half-way.
     virtual void PutBackConsole(TextScreen& screen, bool endedBySignal) = 0;
+
+private:
+    StandardStreams streams_;
 };
 
 // The program's entry in the host that the build chose (posix/ or windows/): runs the program on the real

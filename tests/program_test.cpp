@@ -30,8 +30,7 @@ struct ProgramRun {
 
 ProgramRun RunProgram(ScriptedKeys& keys, bool inputIsConsole = true, bool outputIsConsole = true,
                       std::vector<std::string_view> environment = {}) {
-    TestHost host(keys, inputIsConsole, outputIsConsole);
-    host.environment = std::move(environment);
+    TestHost host(keys, inputIsConsole, outputIsConsole, std::move(environment));
     ProgramRun run;
     run.outcome = StartUp(host, run.screen);
     run.output = host.output.bytes();

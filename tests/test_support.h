@@ -100,14 +100,9 @@ private:
 // A host for running the whole program in-process.
 class TestHost : public Host {
 public:
-    TestHost(KeySource& keys, bool inputIsConsole, bool outputIsConsole)
-        : keys_(keys), inputIsConsole_(inputIsConsole), outputIsConsole_(outputIsConsole) {}
-
-    bool StandardInputIsConsole() override { return inputIsConsole_; }
-    bool StandardOutputIsConsole() override { return outputIsConsole_; }
-    std::span<const std::string_view> Environment() override { return environment; }
-    ByteSink& StandardOutput() override { return output; }
-    KeySource& Keys() override { return keys_; }
+    // (The base keeps a reference to `output`, which it uses only once the host is built.)
+    TestHost(KeySource& keys, bool inputIsConsole, bool outputIsConsole, std::vector<std::string_view> environment = {})
+        : Host({inputIsConsole, outputIsConsole, output, keys, std::move(environment)}) {}
     void TakeOverConsole(TextScreen& screen) override {
         ++takeOvers;
         screen.StartScreen(startRow, startColumn);
@@ -115,18 +110,12 @@ public:
     void Pause(TextScreen&) override { ++pauses; }
     void PutBackConsole(TextScreen&, bool) override { ++putBacks; }
 
-    std::vector<std::string_view> environment;
     StringSink output;
     int startRow = 1;
     int startColumn = 1;
     int takeOvers = 0;
     int pauses = 0;
     int putBacks = 0;
-
-private:
-    KeySource& keys_;
-    bool inputIsConsole_;
-    bool outputIsConsole_;
 };
 
 // The text of a row with its trailing blanks removed.

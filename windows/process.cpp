@@ -41,22 +41,9 @@ HANDLE OpenConsoleOutput() {
 
 class WindowsHost : public Host {
 public:
-    WindowsHost(bool inputIsConsole, bool outputIsConsole, HandleOutput& standardOutput, KeySource& keys,
-                ConsoleKeys* consoleKeys, ConsoleDisplay& display)
-        : inputIsConsole_(inputIsConsole),
-          outputIsConsole_(outputIsConsole),
-          standardOutput_(standardOutput),
-          keys_(keys),
-          consoleKeys_(consoleKeys),
-          display_(display) {
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment_.emplace_back(*entry);
-    }
-
-    bool StandardInputIsConsole() override { return inputIsConsole_; }
-    bool StandardOutputIsConsole() override { return outputIsConsole_; }
-    std::span<const std::string_view> Environment() override { return environment_; }
-    ByteSink& StandardOutput() override { return standardOutput_; }
-    KeySource& Keys() override { return keys_; }
+    WindowsHost(StandardStreams streams, HandleOutput& standardOutput, ConsoleKeys* consoleKeys,
+                ConsoleDisplay& display)
+        : Host(std::move(streams)), standardOutput_(standardOutput), consoleKeys_(consoleKeys), display_(display) {}
 
     void TakeOverConsole(TextScreen& screen) override {
         if (consoleKeys_ != nullptr) consoleKeys_->TakeOver();
@@ -85,13 +72,9 @@ public:
     }
 
 private:
-    bool inputIsConsole_;
-    bool outputIsConsole_;
     HandleOutput& standardOutput_;
-    KeySource& keys_;
     ConsoleKeys* consoleKeys_;
     ConsoleDisplay& display_;
-    std::vector<std::string_view> environment_;
 };
 
 void ReportFailure(char** argv, const std::string& failure) {
@@ -140,7 +123,8 @@ int RunProgram(char** argv) {
             streamKeys = std::make_unique<StreamKeys>(input, display, standardOutput);
         }
         KeySource& keys = consoleKeys ? static_cast<KeySource&>(*consoleKeys) : *streamKeys;
-        WindowsHost host(inputIsConsole, outputIsConsole, standardOutput, keys, consoleKeys.get(), display);
+        WindowsHost host({inputIsConsole, outputIsConsole, standardOutput, keys, EnvironmentEntries(environ)},
+                         standardOutput, consoleKeys.get(), display);
         outcome = StartUp(host, screen);
     }
     if (separateDisplay != nullptr) CloseHandle(separateDisplay);
