@@ -47,6 +47,7 @@ using testing::StatusText;
 using testing::SupervisedProgram;
 using testing::TempDir;
 using testing::Utf8;
+using testing::WholeUnits;
 
 const std::string kProgram = CHILL_BINARY;
 
@@ -128,33 +129,6 @@ std::optional<std::string> FindInPath(const std::string& name) {
 }
 
 // --- The program's screen -------------------------------------------------------------------------------------
-
-// The length of the longest prefix of terminal output made of whole units (a glyph, a control sequence).
-std::size_t WholeUnits(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        std::size_t length = 1;
-        if (lead == 0x1b) {
-            if (at + 1 >= bytes.size()) return at;
-            if (bytes[at + 1] == '[') {
-                std::size_t i = at + 2;
-                while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
-                if (i >= bytes.size()) return at;
-                length = i + 1 - at;
-            } else {
-                length = 2;
-            }
-        } else if (lead >= 0xe0) {
-            length = 3;
-        } else if (lead >= 0xc0) {
-            length = 2;
-        }
-        if (at + length > bytes.size()) return at;
-        at += length;
-    }
-    return at;
-}
 
 // What the program draws, shown on a fake terminal: the bytes of `source` from the program's first control
 // sequence at or after `from` (before it, the shell's own lines).

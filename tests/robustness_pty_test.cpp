@@ -28,6 +28,7 @@ using testing::ModesText;
 using testing::PtyProgram;
 using testing::StatusText;
 using testing::Utf8;
+using testing::WholeUnits;
 
 const std::string kProgram = CHILL_BINARY;
 
@@ -43,34 +44,6 @@ const std::string kTemperaturePrompt = AsRow(testing::kTemperaturePrompt);
 
 std::string Tail(std::string_view bytes, std::size_t count = 160) {
     return Escaped(bytes.substr(bytes.size() > count ? bytes.size() - count : 0));
-}
-
-// The length of the longest prefix of terminal output made of whole units (a glyph, a control sequence), so that
-// the fake terminal never sees a sequence cut by the reads of the master.
-std::size_t WholeUnits(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        std::size_t length = 1;
-        if (lead == 0x1b) {
-            if (at + 1 >= bytes.size()) return at;
-            if (bytes[at + 1] == '[') {
-                std::size_t i = at + 2;
-                while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
-                if (i >= bytes.size()) return at;
-                length = i + 1 - at;
-            } else {
-                length = 2;
-            }
-        } else if (lead >= 0xe0) {
-            length = 3;
-        } else if (lead >= 0xc0) {
-            length = 2;
-        }
-        if (at + length > bytes.size()) return at;
-        at += length;
-    }
-    return at;
 }
 
 // What a terminal shows: every cell and the cursor.

@@ -108,4 +108,30 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
+std::size_t WholeUnits(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        std::size_t length = 1;
+        if (lead == 0x1b) {
+            if (at + 1 >= bytes.size()) return at;
+            if (bytes[at + 1] == '[') {
+                std::size_t i = at + 2;
+                while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+                if (i >= bytes.size()) return at;
+                length = i + 1 - at;
+            } else {
+                length = 2;
+            }
+        } else if (lead >= 0xe0) {
+            length = 3;
+        } else if (lead >= 0xc0) {
+            length = 2;
+        }
+        if (at + length > bytes.size()) return at;
+        at += length;
+    }
+    return at;
+}
+
 }  // namespace chill::testing

@@ -42,4 +42,8 @@ std::string TextOf(std::string_view bytes);
 // A code point as UTF-8 (up to three bytes: the code page's glyphs need no more).
 std::string Utf8(char32_t c);
 
+// The length of the longest prefix of terminal output made of whole units (a glyph, a control sequence), so that
+// a fake terminal never sees a sequence cut by the reads of a pseudo-terminal's master.
+std::size_t WholeUnits(std::string_view bytes);
+
 }  // namespace chill::testing
