@@ -224,6 +224,17 @@ TEST(Program, InputEndingDuringAnEntryReportsInputPastEndOfFile) {
     EXPECT_EQ(run.outcome.status, 0);
 }
 
+// The run-time frame with neither standard stream the console.
+struct RedirectedFrame {
+    ScriptedKeys keys;
+    TestHost host{keys, false, false};
+    TextScreen screen;
+    ScreenOutput output{screen};
+    Console console{screen, output, keys, false};
+    RunTimeFrame frame{host, console};
+    RedirectedFrame() { output.RedirectTo(&host.output); }
+};
+
 // The report forms of the other classes and of codes without a text.
 TEST(RunTimeFrame, ReportForms) {
     struct Case {
@@ -239,46 +250,29 @@ TEST(RunTimeFrame, ReportForms) {
         {0x9800, "\r\nRequires DOS 2.10 or later"},
     };
     for (const Case& c : cases) {
-        ScriptedKeys keys;
-        TestHost host(keys, false, false);
-        TextScreen screen;
-        ScreenOutput output(screen);
-        output.RedirectTo(&host.output);
-        Console console{screen, output, keys, false};
-        RunTimeFrame frame(host, console);
-        frame.ReportError(c.code, 7);
-        EXPECT_EQ(host.output.bytes(), c.bytes) << std::hex << c.code;
+        RedirectedFrame run;
+        run.frame.ReportError(c.code, 7);
+        EXPECT_EQ(run.host.output.bytes(), c.bytes) << std::hex << c.code;
     }
 }
 
 TEST(RunTimeFrame, FatalSystemErrorForm) {
-    ScriptedKeys keys;
-    TestHost host(keys, false, false);
-    TextScreen screen;
-    ScreenOutput output(screen);
-    output.RedirectTo(&host.output);
-    Console console{screen, output, keys, false};
-    RunTimeFrame frame(host, console);
-    frame.WriteFatalError(0x9A00);
-    EXPECT_EQ(host.output.bytes(), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
+    RedirectedFrame run;
+    run.frame.WriteFatalError(0x9A00);
+    EXPECT_EQ(run.host.output.bytes(), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
 }
 
 // A line end of plain output moves the screen's cursor to column 1 of the next row, and stays on row 24 from rows
 // 24 and 25, while the output goes elsewhere.
 TEST(RunTimeFrame, PlainLineEndsMoveTheScreenCursor) {
-    ScriptedKeys keys;
-    TestHost host(keys, false, false);
-    TextScreen screen;
-    ScreenOutput output(screen);
-    output.RedirectTo(&host.output);
-    Console console{screen, output, keys, false};
-    RunTimeFrame frame(host, console);
+    RedirectedFrame run;
+    TextScreen& screen = run.screen;
     screen.MoveCursor(10, 30);
-    frame.PlainOutput("abc\r\n");
+    run.frame.PlainOutput("abc\r\n");
     EXPECT_EQ(screen.cursorRow(), 11);
     EXPECT_EQ(screen.cursorColumn(), 1);
     screen.MoveCursor(25, 5);
-    frame.PlainOutput("\r\n\r\n");
+    run.frame.PlainOutput("\r\n\r\n");
     EXPECT_EQ(screen.cursorRow(), 24);
     EXPECT_EQ(screen.cursorColumn(), 1);
     EXPECT_EQ(Trimmed(screen, 10), "") << "nothing is written on the screen";
