@@ -85,6 +85,22 @@ char ProcessState(int pid) {
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
+// The session a process belongs to (/proc/PID/stat: state, parent, group, session), or 0 when it is gone.
+int SessionOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    int group = 0;
+    int session = 0;
+    fields >> state >> parent >> group >> session;
+    return session;
+}
+
 // The system call a sleeping process is blocked in, with its first arguments (from /proc/PID/syscall).
 struct BlockedIn {
     long number = -1;  // -1: running, gone, or unreadable
@@ -216,7 +232,10 @@ public:
     }
 
     ~ShellOnPty() {
+        // Only a program still in the shell's session is this shell's: an ended one's process id may already
+        // belong to another test's process (the shell, the session's leader, is still there to keep the id).
         for (int pid : programs_) {
+            if (shell_ <= 0 || SessionOf(pid) != shell_) continue;
             ::kill(pid, SIGKILL);
             ::kill(pid, SIGCONT);
         }
