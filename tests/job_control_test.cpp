@@ -23,7 +23,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/fake_terminal.h"
 #include "tests/support/child.h"
@@ -83,6 +87,21 @@ char ProcessState(int pid) {
     if (!std::getline(stat, line)) return 0;
     const std::size_t close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// The status that a process which has ended but is not yet reaped will be reaped with (its exit_code, the 52nd
+// field of /proc/PID/stat, in the form waitpid gives); nothing when the process is not a zombie.
+std::optional<int> ZombieStatus(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    constexpr std::size_t kExitCode = 52 - 3;  // the fields after the command's name start with the 3rd, the state
+    if (values.empty() || values[0] != "Z" || values.size() <= kExitCode) return std::nullopt;
+    return std::stoi(values[kExitCode]);
 }
 
 // The session a process belongs to (/proc/PID/stat: state, parent, group, session), or 0 when it is gone.
@@ -444,11 +463,17 @@ TEST(JobControl, KillOfAStoppedJobEndsItWithoutDrawing) {
                 << "not stopped again after bg" << shell.Dump();
         }
         shell.Run(c.command);
-        EXPECT_TRUE(shell.WaitUntil([&] { return ProcessState(pid) == 0; }, kDeadline))
+        // Ended: gone, or a zombie that bash has not reaped yet (now and then, under load, bash still takes the
+        // job for stopped and its `wait` answers with the stop's status; the zombie's own status is the truth).
+        EXPECT_TRUE(shell.WaitUntil([&] { return ProcessState(pid) == 0 || ProcessState(pid) == 'Z'; }, kDeadline))
             << "still there after the kill: state " << ProcessState(pid) << shell.Dump();
-        const std::size_t status = shell.output().size();
-        shell.Run("wait " + std::to_string(pid) + "; echo rc=$?");
-        EXPECT_EQ(shell.StatusPrinted(status), 128 + c.signal) << shell.Dump();
+        if (const std::optional<int> ended = ZombieStatus(pid)) {
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == c.signal) << StatusText(*ended);
+        } else {
+            const std::size_t status = shell.output().size();
+            shell.Run("wait " + std::to_string(pid) + "; echo rc=$?");
+            EXPECT_EQ(shell.StatusPrinted(status), 128 + c.signal) << shell.Dump();
+        }
         EXPECT_EQ(shell.output().find('\x1b', mark), std::string::npos) << "drawn over the shell:" << shell.Dump();
         EXPECT_EQ(shell.SttyModes(), modes);
     }
