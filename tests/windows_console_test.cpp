@@ -27,22 +27,28 @@ protected:
         program_ = command;
     }
     // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
-    // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe entry (Esc, then 1) is
-    // typed until it shows, then erased. Keys are never lost out of order, so the entry is empty afterwards.
+    // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe character is typed until
+    // it shows, then erased with Backspace, however many of the probes arrived. (No Escape here: under load Wine
+    // can take an Escape and the key after it as one Alt key.)
     std::unique_ptr<TmuxSession> Start() const {
         auto tmux = std::make_unique<TmuxSession>(program_);
         EXPECT_TRUE(tmux->WaitForText("wind velocity?", kStartDeadline)) << tmux->Dump();
         const std::string probe = std::string(kVelocityPrompt) + " 1";
         const bool shown = tmux->WaitFor(
             [&] {
-                tmux->Keys("Escape");
                 tmux->Literal("1");
-                return tmux->WaitFor([&] { return tmux->Row(10) == probe; }, std::chrono::seconds(1));
+                return tmux->WaitFor([&] { return tmux->Row(10).starts_with(probe); }, std::chrono::seconds(1));
             },
             kStartDeadline);
         EXPECT_TRUE(shown) << "no key reached the program" << tmux->Dump();
-        tmux->Keys("Escape");
-        EXPECT_TRUE(tmux->WaitForRow(10, kVelocityPrompt)) << tmux->Dump();
+        const bool erased = tmux->WaitFor(
+            [&] {
+                if (tmux->Row(10) == kVelocityPrompt) return true;
+                tmux->Keys("BSpace");
+                return tmux->WaitFor([&] { return tmux->Row(10) == kVelocityPrompt; }, std::chrono::seconds(1));
+            },
+            kStartDeadline);
+        EXPECT_TRUE(erased) << tmux->Dump();
         return tmux;
     }
 
