@@ -13,41 +13,24 @@
 
 namespace chill::posix {
 namespace {
-constexpr std::size_t kFlushThreshold = std::size_t{64} * 1024;
 // How long the end of the program waits for a terminal that takes no output.
 constexpr int kEndWaitMs = 1000;
 }  // namespace
 
 OutputChannel::OutputChannel(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
 
-void OutputChannel::Accept(std::string_view bytes) {
-    if (failed_) return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushThreshold) WriteBuffer();
-}
-
-// The bytes gathered by the sink join the buffer, without writing anything.
-void OutputChannel::TakeGathered() {
-    if (!failed_) buffer_.append(gathered());
-    Forget();
-}
-
-std::string& OutputChannel::buffer() {
-    TakeGathered();
-    return buffer_;
-}
-
 // Every turn of the loop looks for a termination signal first: a signal that arrives while a write is stuck makes
 // the write return short (or EINTR, or wakes the wait for a non-blocking descriptor), and the program ends of it
 // instead of writing on. At the end, after a termination, nothing waits: the rest goes only as far as the
 // descriptor takes it without blocking.
-bool OutputChannel::WriteAll(bool ending) {
+bool OutputChannel::WriteAll(std::string& bytes, bool ending) {
     std::size_t done = 0;
+    bool failed = false;
     int restoreFlags = -1;  // the descriptor's flags, while it is made non-blocking for the end
-    while (done < buffer_.size()) {
+    while (done < bytes.size()) {
         const int termination = TerminationSignal();
         if (termination != 0 && !ending) {
-            buffer_.erase(0, done);
+            bytes.erase(0, done);
             throw ProgramEnd{ProgramEnd::Kind::Signal, termination};
         }
         if (ending && termination != 0 && restoreFlags == -1) {
@@ -60,7 +43,7 @@ bool OutputChannel::WriteAll(bool ending) {
             pollfd writable{fd_, POLLOUT, 0};
             if (::poll(&writable, 1, termination != 0 ? 0 : kEndWaitMs) <= 0) break;  // it takes no output
         }
-        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
@@ -74,40 +57,14 @@ bool OutputChannel::WriteAll(bool ending) {
                 DrainSignalWake();  // the flags stay for the loop above and for the main loop
             }
         } else {
-            failure_ = std::string("write error: ") + (written == 0 ? "nothing written" : std::strerror(errno));
-            failed_ = true;
+            Fail(std::string("write error: ") + (written == 0 ? "nothing written" : std::strerror(errno)));
+            failed = true;
             break;
         }
     }
     if (restoreFlags != -1) ::fcntl(fd_, F_SETFL, restoreFlags);
-    buffer_.clear();
-    return !failed_;
-}
-
-void OutputChannel::Flush() {
-    TakeGathered();
-    WriteBuffer();
-}
-
-void OutputChannel::WriteBuffer() {
-    if (failed_) {
-        buffer_.clear();
-    } else if (!buffer_.empty() && WriteAll(false)) {
-        return;
-    }
-    if (failed_ && !reported_) {
-        reported_ = true;
-        throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, failure_};
-    }
-}
-
-void OutputChannel::FlushQuietly() {
-    TakeGathered();
-    if (failed_) {
-        buffer_.clear();
-        return;
-    }
-    if (!buffer_.empty()) WriteAll(true);
+    bytes.clear();
+    return !failed;
 }
 
 }  // namespace chill::posix

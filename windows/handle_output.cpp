@@ -1,11 +1,8 @@
-// Windows host: buffered output on one handle, failures reported once.
+// Windows host: standard output's buffer written to its handle.
 #include "windows/handle_output.h"
-
-#include "errors/errors.h"
 
 namespace chill::windows {
 namespace {
-constexpr std::size_t kFlushThreshold = std::size_t{64} * 1024;
 constexpr DWORD kLargestWrite = DWORD{1} << 30;
 
 // The system's text for an error code, on one line.
@@ -21,60 +18,22 @@ std::string SystemMessage(DWORD error) {
 }
 }  // namespace
 
-void HandleOutput::Accept(std::string_view bytes) {
-    if (failed_) return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushThreshold) WriteBuffer();
-}
-
-void HandleOutput::TakeGathered() {
-    if (!failed_) buffer_.append(gathered());
-    Forget();
-}
-
-bool HandleOutput::WriteAll() {
+bool HandleOutput::WriteAll(std::string& bytes, bool) {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const std::size_t left = buffer_.size() - done;
+    while (done < bytes.size()) {
+        const std::size_t left = bytes.size() - done;
         const DWORD wanted = left < kLargestWrite ? static_cast<DWORD>(left) : kLargestWrite;
         DWORD written = 0;
-        const bool wrote = WriteFile(handle_, buffer_.data() + done, wanted, &written, nullptr) != 0;
+        const bool wrote = WriteFile(handle_, bytes.data() + done, wanted, &written, nullptr) != 0;
         if (!wrote || written == 0) {
-            failure_ = "write error: " + (wrote ? std::string("nothing written") : SystemMessage(GetLastError()));
-            failed_ = true;
-            buffer_.clear();
+            Fail("write error: " + (wrote ? std::string("nothing written") : SystemMessage(GetLastError())));
+            bytes.clear();
             return false;
         }
         done += written;
     }
-    buffer_.clear();
+    bytes.clear();
     return true;
-}
-
-void HandleOutput::Flush() {
-    TakeGathered();
-    WriteBuffer();
-}
-
-void HandleOutput::WriteBuffer() {
-    if (failed_) {
-        buffer_.clear();
-    } else if (!buffer_.empty() && WriteAll()) {
-        return;
-    }
-    if (failed_ && !reported_) {
-        reported_ = true;
-        throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, failure_};
-    }
-}
-
-void HandleOutput::FlushQuietly() {
-    TakeGathered();
-    if (failed_) {
-        buffer_.clear();
-        return;
-    }
-    if (!buffer_.empty()) WriteAll();
 }
 
 }  // namespace chill::windows
