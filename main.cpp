@@ -1,4 +1,5 @@
-// The program entry: everything happens in the host's run of the program (the build links posix/ or windows/).
+// The program entry: the host that the build chose (posix/, windows/ or web/) runs the calculator.
+#include "calculator/calculator_loop.h"
 #include "runtime/host.h"
 
-int main(int, char** argv) { return chill::RunProgram(argv); }
+int main(int, char** argv) { return chill::RunProgram(argv, {chill::kModuleName, chill::RunCalculator}); }

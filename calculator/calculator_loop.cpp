@@ -14,10 +14,10 @@ constexpr int kLightCyan = 11;
 constexpr int kBrightWhite = 15;
 constexpr int kLightGreen = 10;
 
-void RunPass(Console& console, CalculatorVariables& v) {
-    TextScreen& screen = console.screen;
+void RunPass(ProgramIo& io, CalculatorVariables& v) {
+    TextScreen& screen = io.screen;
     auto step = [](std::uint16_t number) { SetErrorPlace(number); };
-    ScreenOutput& output = console.output;
+    ScreenOutput& output = io.output;
     auto endLine = [&](FixedText text) { PrintText(output, text, Separator::LineEnd); };
     auto keep = [&](FixedText text) { PrintText(output, text, Separator::Semicolon); };
 
@@ -37,14 +37,14 @@ void RunPass(Console& console, CalculatorVariables& v) {
     step(14), endLine("");
     step(15), endLine("");
     step(16), screen.SetColour(kBrightWhite);
-    step(17), InputWholeNumber(console, "      Please enter the present wind velocity", v.windVelocity);
+    step(17), InputWholeNumber(io, "      Please enter the present wind velocity", v.windVelocity);
     step(18), endLine("");
     step(19), keep("      The wind velocity is ");
     step(20), PrintWholeNumber(output, v.windVelocity, Separator::Semicolon);
     step(21), endLine(" miles per hour.");
     step(22), endLine("");
     step(23),
-        InputWholeNumber(console, "      Please enter the present temperature in degrees Farenheit", v.temperature);
+        InputWholeNumber(io, "      Please enter the present temperature in degrees Farenheit", v.temperature);
     step(24), endLine("");
     step(25), keep("      The present temperature is ");
     step(26), PrintWholeNumber(output, v.temperature, Separator::Semicolon);
@@ -61,18 +61,23 @@ void RunPass(Console& console, CalculatorVariables& v) {
     step(37), screen.SetColour(kBrightWhite);
     step(38), endLine("           (Based upon formulas of the National Weather Service)");
     step(39), endLine("");
-    step(40), InputText(console, "                         (R)un again, or (E)xit", v.answer);
+    step(40), InputText(io, "                         (R)un again, or (E)xit", v.answer);
     step(41), v.exitFlag = (v.answer == "R" || v.answer == "r") ? 0 : 1;
 }
 
 }  // namespace
 
-void CalculatorLoop(Console& console, CalculatorVariables& variables) {
+void CalculatorLoop(ProgramIo& io, CalculatorVariables& variables) {
     for (;;) {
         SetErrorPlace(0);
         if (variables.exitFlag == 1) NormalEnd();
-        RunPass(console, variables);
+        RunPass(io, variables);
     }
+}
+
+void RunCalculator(ProgramIo& io) {
+    CalculatorVariables variables;
+    CalculatorLoop(io, variables);
 }
 
 }  // namespace chill

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/program_io.h"
 
 namespace chill {
 
@@ -26,6 +26,9 @@ static_assert(kMakerName.size() == 32 && kMakerAddress.size() == 30);
 inline constexpr std::string_view kModuleName = "CHILL   ";
 
 // Runs passes until the answer ends the program; never returns.
-[[noreturn]] void CalculatorLoop(Console& console, CalculatorVariables& variables);
+[[noreturn]] void CalculatorLoop(ProgramIo& io, CalculatorVariables& variables);
+
+// The whole program: the calculator loop with its variables as they are at start.
+[[noreturn]] void RunCalculator(ProgramIo& io);
 
 }  // namespace chill

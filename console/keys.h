@@ -11,7 +11,7 @@ using KeyCode = int;
 
 inline constexpr KeyCode kKeyBackspace = 8;
 inline constexpr KeyCode kKeyTab = 9;
-inline constexpr KeyCode kKeyCtrlJ = 10;
+inline constexpr KeyCode kKeyInsertOff = 10;  // Ctrl-J, Ctrl-Enter: leaves insert mode
 inline constexpr KeyCode kKeyHome = 11;
 inline constexpr KeyCode kKeyEnter = 13;
 inline constexpr KeyCode kKeyEnd = 14;
@@ -30,6 +30,12 @@ inline constexpr KeyCode kKeyDelete = 256;      // deletes the character under t
 inline constexpr KeyCode kKeyBell = 257;        // a key that only sounds the bell (Up, PgUp, Alt-x, ...)
 inline constexpr KeyCode kKeyNoAction = 258;    // a key that does nothing (F1 to F12, the typed character 253, ...)
 inline constexpr KeyCode kKeyEndOfInput = 259;  // redirected standard input has no more bytes
+
+// The control characters that only sound the bell at an entry (Ctrl-G, Ctrl-L, and the codes 30 and 31 that
+// Ctrl-6 and Ctrl-minus type), beside kKeyBell itself.
+constexpr bool SoundsBell(KeyCode code) {
+    return code == kKeyBell || code == 7 || code == 12 || code == 30 || code == 31;
+}
 
 // Whether a code is a character that joins the entry: 32 to 255, and the control characters that the editor
 // enters as glyphs. (The character 253 typed at the keyboard does nothing; the keyboard source delivers it as

@@ -16,8 +16,8 @@ bool IsWordCharacter(std::uint8_t c) {
 
 }  // namespace
 
-LineEditor::LineEditor(Console& console)
-    : console_(console), screen_(console.screen), echo_(console.inputIsConsole || console.outputIsConsole()) {}
+LineEditor::LineEditor(ProgramIo& io)
+    : io_(io), screen_(io.screen), echo_(io.inputIsConsole || io.outputIsConsole()) {}
 
 std::string LineEditor::ReadLine() {
     entry_.clear();
@@ -28,8 +28,8 @@ std::string LineEditor::ReadLine() {
     ShowCursorOffPendingWrap();
 
     for (;;) {
-        if (!console_.keys.KeyWaiting()) EnterBatch();
-        const KeyCode key = console_.keys.ReadKey(WaitingShape());
+        if (!io_.keys.KeyWaiting()) EnterBatch();
+        const KeyCode key = io_.keys.ReadKey(WaitingShape());
         if (IsEntryCharacter(key)) {
             batch_.push_back(static_cast<char>(key));
             if (batch_.size() == batchSize) EnterBatch();
@@ -40,7 +40,7 @@ std::string LineEditor::ReadLine() {
     }
 
     // An entry holds no NUL, tab or line end (the editor enters none), so it goes out unchanged.
-    if (!console_.outputIsConsole()) console_.output.WriteUnchanged(entry_);
+    if (!io_.outputIsConsole()) io_.output.WriteUnchanged(entry_);
     return entry_;
 }
 
@@ -48,7 +48,7 @@ bool LineEditor::HandleKey(KeyCode key) {
     switch (key) {
         case kKeyEnter:
             return true;
-        case kKeyCtrlJ:
+        case kKeyInsertOff:
             insertMode_ = false;
             break;
         case kKeyBackspace:
@@ -105,15 +105,9 @@ bool LineEditor::HandleKey(KeyCode key) {
         case kKeyEndOfInput:
             MoveTo(entry_.size());
             RaiseError(kInputPastEndOfFile);
-        case kKeyBell:
-        case 7:
-        case 12:
-        case 30:
-        case 31:
-            console_.output.SoundBell();
-            break;
-        default:  // keys without an action
-            break;
+        default:
+            if (SoundsBell(key)) io_.output.SoundBell();
+            break;  // every other key has no action
     }
     return false;
 }
@@ -131,7 +125,7 @@ void LineEditor::EnterCharacters(std::string_view characters) {
     const std::size_t newLength =
         insertMode_ ? oldLength + characters.size() : std::max(oldLength, cursor_ + characters.size());
     if (newLength > maxLength) {
-        console_.output.SoundBell();
+        io_.output.SoundBell();
         return;
     }
     const std::size_t from = cursor_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/program_io.h"
 
 namespace chill {
 
@@ -15,7 +15,7 @@ public:
     static constexpr std::size_t maxLength = 255;
     static constexpr std::size_t batchSize = 16;
 
-    explicit LineEditor(Console& console);
+    explicit LineEditor(ProgramIo& io);
 
     // Edits at the current cursor until Enter; the cursor stays where it stood when Enter was pressed.
     std::string ReadLine();
@@ -50,7 +50,7 @@ private:
     std::uint8_t CharacterAt(std::size_t index) const;
     CursorShape WaitingShape() const;
 
-    Console& console_;
+    ProgramIo& io_;
     TextScreen& screen_;
     bool echo_;  // the entry is shown while edited unless neither stream is the console
     std::string entry_;

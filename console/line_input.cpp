@@ -20,9 +20,9 @@ std::size_t SkipBlanks(std::string_view entry, std::size_t position) {
 
 // The line end after the entry: to the screen, or to standard output and then to the screen as well when the
 // entry was typed at the console.
-void EndEntryLine(Console& console) {
-    console.output.WriteLineEnd();
-    if (!console.outputIsConsole() && console.inputIsConsole) console.screen.NewLine();
+void EndEntryLine(ProgramIo& io) {
+    io.output.WriteLineEnd();
+    if (!io.outputIsConsole() && io.inputIsConsole) io.screen.NewLine();
 }
 
 void WriteFailure(ScreenOutput& output, std::optional<ErrorCode> error) {
@@ -139,15 +139,15 @@ void WritePrompt(ScreenOutput& output, FixedText prompt) { output.WriteFixed(pro
 // refused entry gets the failure output. `convert` says whether the entry converted, and gives the error that a
 // conversion raised, if one was raised.
 template <typename Prompt, typename Convert>
-void RunStatement(Console& console, Prompt prompt, std::uint8_t flags, Convert convert) {
+void RunStatement(ProgramIo& io, Prompt prompt, std::uint8_t flags, Convert convert) {
     for (;;) {
-        WritePrompt(console.output, prompt);
-        if ((flags & InputDescriptor::noQuestionMark) == 0) console.output.WriteFixed("? ");
-        const std::string entry = LineEditor(console).ReadLine();
-        if ((flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(console);
+        WritePrompt(io.output, prompt);
+        if ((flags & InputDescriptor::noQuestionMark) == 0) io.output.WriteFixed("? ");
+        const std::string entry = LineEditor(io).ReadLine();
+        if ((flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(io);
         std::optional<ErrorCode> error;
         if (convert(std::string_view(entry), error)) return;
-        WriteFailure(console.output, error);
+        WriteFailure(io.output, error);
     }
 }
 
@@ -171,10 +171,10 @@ auto OneItemInto(Target& target, ConvertItemOfKind convertItem) {
 
 }  // namespace
 
-void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
+void InputStatement(ProgramIo& io, std::string_view prompt, const InputDescriptor& descriptor,
                     std::span<const InputTarget> targets) {
     CheckTargets(descriptor, targets);
-    RunStatement(console, prompt, descriptor.flags, [&](std::string_view entry, std::optional<ErrorCode>& error) {
+    RunStatement(io, prompt, descriptor.flags, [&](std::string_view entry, std::optional<ErrorCode>& error) {
         Conversion conversion = ConvertEntry(entry, descriptor);
         if (!conversion.converted) {
             error = conversion.error;
@@ -185,12 +185,12 @@ void InputStatement(Console& console, std::string_view prompt, const InputDescri
     });
 }
 
-void InputWholeNumber(Console& console, FixedText prompt, std::int16_t& target) {
-    RunStatement(console, prompt, 0, OneItemInto(target, ConvertWholeNumber));
+void InputWholeNumber(ProgramIo& io, FixedText prompt, std::int16_t& target) {
+    RunStatement(io, prompt, 0, OneItemInto(target, ConvertWholeNumber));
 }
 
-void InputText(Console& console, FixedText prompt, std::string& target) {
-    RunStatement(console, prompt, 0, OneItemInto(target, ConvertText));
+void InputText(ProgramIo& io, FixedText prompt, std::string& target) {
+    RunStatement(io, prompt, 0, OneItemInto(target, ConvertText));
 }
 
 }  // namespace chill

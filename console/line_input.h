@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/console.h"
+#include "console/program_io.h"
 
 namespace chill {
 
@@ -45,12 +45,12 @@ Converted<std::int16_t> ConvertWholeNumber(std::string_view entry, std::size_t p
 Converted<std::string> ConvertText(std::string_view entry, std::size_t position);
 
 // Prompts, reads and converts until an entry converts, then assigns the targets in item order.
-void InputStatement(Console& console, std::string_view prompt, const InputDescriptor& descriptor,
+void InputStatement(ProgramIo& io, std::string_view prompt, const InputDescriptor& descriptor,
                     std::span<const InputTarget> targets);
 
 // The calculator's two forms: one whole number, one text; question mark after the prompt, line end after. Their
 // prompts are fixed texts.
-void InputWholeNumber(Console& console, FixedText prompt, std::int16_t& target);
-void InputText(Console& console, FixedText prompt, std::string& target);
+void InputWholeNumber(ProgramIo& io, FixedText prompt, std::int16_t& target);
+void InputText(ProgramIo& io, FixedText prompt, std::string& target);
 
 }  // namespace chill

@@ -2,7 +2,7 @@
 //
 // An operation that meets a condition it cannot handle calls RaiseError, which never returns: it throws a
 // RunTimeError. Line input catches it around the conversion of one entry item (the error interceptor); the one
-// other place that catches it is the top of the program (runtime/start_up.cpp), which reports it and ends.
+// other place that catches it is the top of the program (runtime/frame.cpp), which reports it and ends.
 // NormalEnd and EndOnBreak throw a ProgramEnd that only the top of the program catches, so that every end
 // unwinds to one place that puts the terminal back.
 #pragma once

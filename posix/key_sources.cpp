@@ -5,14 +5,17 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "errors/errors.h"
+#include "host/process_end.h"
 #include "posix/signals.h"
 
 namespace chill::posix {
 namespace {
 
-[[noreturn]] void TerminalWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal went away"}; }
+[[noreturn]] void TerminalWentAway() { EndOnHostFailure(std::string(kTerminalWentAway)); }
 
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error). A wait does not
 // begin while a signal waits to be acted on (its wake may have been drained already).
@@ -92,43 +95,30 @@ void TerminalKeys::DiscardTypeAhead() {
 
 // --- Redirected standard input --------------------------------------------------------------------------------
 
-StreamKeys::StreamKeys(int fd, Terminal& terminal, OutputChannel& standardOutput)
+RedirectedInput::RedirectedInput(int fd, Terminal& terminal, OutputChannel& standardOutput)
     : fd_(fd), terminal_(terminal), standardOutput_(standardOutput) {}
 
-KeyCode StreamKeys::KeyOfByte(std::uint8_t byte) { return KeyOfRedirectedByte(byte); }
+bool RedirectedInput::Ready() { return PollInput(fd_, 0); }
 
-bool StreamKeys::Fill(bool wait, CursorShape shape) {
-    while (!ended_ && position_ == length_) {
-        if (!PollInput(fd_, 0)) {
-            if (!wait) return false;
-            terminal_.HandleSignals();
-            standardOutput_.Flush();
-            terminal_.Present(shape);
-            PollInput(fd_, -1);
-            continue;
-        }
-        const ssize_t count = ::read(fd_, buffer_.data(), buffer_.size());
-        if (count > 0) {
-            position_ = 0;
-            length_ = static_cast<std::size_t>(count);
-        } else if (count < 0 && errno == EINTR) {
-            terminal_.HandleSignals();
-        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait) return false;
-            PollInput(fd_, -1);
-        } else {
-            ended_ = true;  // the end of the input, or an input that cannot be read any further
-        }
-    }
-    return position_ < length_;
+ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
+    const ssize_t count = ::read(fd_, into.data(), into.size());
+    if (count > 0) return {Result::Kind::Bytes, static_cast<std::size_t>(count)};
+    if (count == 0) return {Result::Kind::End};
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {Result::Kind::NotYet};
+    return {Result::Kind::Failed, 0, std::strerror(errno)};
 }
 
-bool StreamKeys::KeyWaiting() { return position_ < length_ || Fill(false); }
+void RedirectedInput::ActOnEvents() { terminal_.HandleSignals(); }
 
-KeyCode StreamKeys::ReadKey(CursorShape shape) {
+void RedirectedInput::BeforeWait(CursorShape shape) {
     terminal_.HandleSignals();
-    if (position_ == length_ && !Fill(true, shape)) return kKeyEndOfInput;
-    return KeyOfByte(buffer_[position_++]);
+    standardOutput_.Flush();
+    terminal_.Present(shape);
+}
+
+bool RedirectedInput::Wait() {
+    PollInput(fd_, -1);
+    return false;  // look again: the wait may have ended for a signal
 }
 
 }  // namespace chill::posix

@@ -1,13 +1,16 @@
 // POSIX host: where keys come from. TerminalKeys reads the keyboard terminal through the key decoder;
-// StreamKeys reads a redirected standard input a byte at a time (buffered), with the byte rules of redirected
-// input. Both bring the display and standard output up to date before they block, and block in poll() only.
+// RedirectedInput reads a redirected standard input for the shared redirected key source. Both bring the display
+// and standard output up to date before they block, and block in poll() only.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "console/keys.h"
+#include "host/stream_keys.h"
 #include "posix/output_channel.h"
 #include "posix/terminal.h"
 #include "terminal/key_decoder.h"
@@ -35,28 +38,20 @@ private:
     std::size_t next_ = 0;
 };
 
-class StreamKeys : public KeySource {
+// Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).
+class RedirectedInput : public ByteInput {
 public:
-    StreamKeys(int fd, Terminal& terminal, OutputChannel& standardOutput);
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override {}
-
-    // The key a byte of redirected input stands for.
-    static KeyCode KeyOfByte(std::uint8_t byte);
+    RedirectedInput(int fd, Terminal& terminal, OutputChannel& standardOutput);
+    bool Ready() override;
+    Result Read(std::span<std::uint8_t> into) override;
+    void ActOnEvents() override;
+    void BeforeWait(CursorShape shape) override;
+    bool Wait() override;
 
 private:
-    // Refills the buffer; with `wait`, blocks (showing the display with the cursor in `shape`) until bytes or
-    // the end arrive.
-    bool Fill(bool wait, CursorShape shape = CursorShape::Hidden);
-
     int fd_;
     Terminal& terminal_;
     OutputChannel& standardOutput_;
-    std::array<std::uint8_t, std::size_t{64} * 1024> buffer_{};
-    std::size_t position_ = 0;
-    std::size_t length_ = 0;
-    bool ended_ = false;
 };
 
 }  // namespace chill::posix

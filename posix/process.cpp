@@ -12,18 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "host/process_end.h"
+#include "host/stream_keys.h"
 #include "posix/key_sources.h"
 #include "posix/output_channel.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_description.h"
 #include "runtime/host.h"
-#include "runtime/start_up.h"
+#include "runtime/frame.h"
 
 namespace chill::posix {
 namespace {
-
-constexpr std::chrono::milliseconds kPause{150};
 
 // A closed descriptor 0, 1 or 2 is opened on /dev/null, so that no later open takes its place.
 void OpenMissingStandardDescriptors() {
@@ -62,30 +62,26 @@ public:
     PosixHost(StandardStreams streams, OutputChannel& standardOutput, Terminal& terminal)
         : Host(std::move(streams)), standardOutput_(standardOutput), terminal_(terminal) {}
 
-    void TakeOverConsole(TextScreen& screen) override {
+    void TakeOver(TextScreen& screen) override {
         terminal_.TakeOver();
         screen.StartScreen(1, 1);
     }
 
-    // The pause lasts its full time whatever signals arrive; they are acted on as they come (a termination ends
-    // it, a resize repaints).
-    void Pause(TextScreen&) override {
-        const auto end = std::chrono::steady_clock::now() + kPause;
-        for (;;) {
-            terminal_.HandleSignals();
-            standardOutput_.Flush();
-            terminal_.Present(CursorShape::Hidden);
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return;
-            if (SignalsPending()) continue;
-            pollfd wake{SignalWakeFd(), POLLIN, 0};
-            if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left.count())) > 0) DrainSignalWake();
-        }
+    void GiveBack(TextScreen&, EndPlace place) override {
+        standardOutput_.FlushQuietly();
+        terminal_.GiveBack(place);
     }
 
-    void PutBackConsole(TextScreen&, bool endedBySignal) override {
-        standardOutput_.FlushQuietly();
-        terminal_.PutBack(endedBySignal);
+    void Update() override {
+        terminal_.HandleSignals();
+        standardOutput_.Flush();
+        terminal_.Present(CursorShape::Hidden);
+    }
+
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        if (SignalsPending()) return;
+        pollfd wake{SignalWakeFd(), POLLIN, 0};
+        if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count())) > 0) DrainSignalWake();
     }
 
 private:
@@ -93,21 +89,8 @@ private:
     Terminal& terminal_;
 };
 
-void ReportFailure(char** argv, const std::string& failure) {
-    std::string line = argv != nullptr && argv[0] != nullptr ? argv[0] : "chill";
-    line += ": ";
-    line += failure;
-    line += '\n';
+void WriteToStandardError(const std::string& line) {
     [[maybe_unused]] const ssize_t ignored = ::write(2, line.data(), line.size());
-}
-
-std::string CannotShowScreen(const char* term) {
-    std::string line = "this terminal (TERM=";
-    line += term != nullptr ? term : "";
-    line +=
-        ") cannot move its cursor, so it cannot show the screen; run the program in another terminal, or "
-        "with its input and output redirected (chill < keys.txt > out.txt)";
-    return line;
 }
 
 }  // namespace
@@ -115,8 +98,9 @@ std::string CannotShowScreen(const char* term) {
 
 namespace chill {
 
-int RunProgram(char** argv) {
+int RunProgram(char** argv, const Program& program) {
     using namespace posix;
+    const char* const name = argv != nullptr ? argv[0] : nullptr;
     OpenMissingStandardDescriptors();
     const bool inputIsConsole = IsTerminal(0);
     const bool outputIsConsole = IsTerminal(1);
@@ -141,7 +125,8 @@ int RunProgram(char** argv) {
         description = DescribeTerminal(std::getenv("TERM"), display->fd());
         if (description.kind == TerminalDescription::Kind::CannotShowScreen) {
             if (separateDisplay) ::close(separateDisplay->fd());
-            ReportFailure(argv, CannotShowScreen(std::getenv("TERM")));
+            const char* term = std::getenv("TERM");
+            WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "")));
             return kExitHostFailure;
         }
     }
@@ -151,25 +136,24 @@ int RunProgram(char** argv) {
     {
         Terminal terminal(inputIsConsole ? 0 : -1, display, screen, std::move(description.capabilities));
         InstallSignalHandlers(inputIsConsole || display != nullptr);
+        std::unique_ptr<RedirectedInput> redirected;
         std::unique_ptr<KeySource> keys;
         if (inputIsConsole) {
             keys = std::make_unique<TerminalKeys>(0, terminal, standardOutput);
         } else {
-            keys = std::make_unique<StreamKeys>(0, terminal, standardOutput);
+            redirected = std::make_unique<RedirectedInput>(0, terminal, standardOutput);
+            keys = std::make_unique<StreamKeys>(*redirected);
         }
         PosixHost host({inputIsConsole, outputIsConsole, standardOutput, *keys, EnvironmentEntries(environ)},
                        standardOutput, terminal);
-        outcome = StartUp(host, screen);
+        outcome = RunInFrame(program, host, screen);
     }
     if (separateDisplay) ::close(separateDisplay->fd());
 
-    if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
-    if (!outcome.failure.empty()) {
-        ReportFailure(argv, outcome.failure);
-        return outcome.status != kExitNormal ? outcome.status : kExitHostFailure;
-    }
-    if (outcome.signal != 0) return DieOfSignal(outcome.signal);
-    return outcome.status;
+    const ProcessEnd end = EndOf(outcome, standardOutput, name);
+    if (!end.report.empty()) WriteToStandardError(end.report);
+    if (end.signal != 0) return DieOfSignal(end.signal);
+    return end.status;
 }
 
 }  // namespace chill

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "errors/errors.h"
+#include "host/process_end.h"
 #include "posix/signals.h"
 
 namespace chill::posix {
@@ -47,7 +48,7 @@ Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, t
     }
 }
 
-Terminal::~Terminal() { PutBack(); }
+Terminal::~Terminal() { GiveBack(); }
 
 void Terminal::ReadSize() {
     winsize size{};
@@ -93,7 +94,7 @@ void Terminal::WaitForForeground() {
         if (OwnsTerminal(controlFd())) return;
         if (!StopProcess(SIGTTOU)) {
             // An orphaned process group cannot be stopped, and no shell can bring it back to the foreground.
-            throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the terminal belongs to another job"};
+            EndOnHostFailure(std::string(kTerminalOfAnotherJob));
         }
     }
 }
@@ -103,19 +104,19 @@ void Terminal::TakeOver() {
     takenOver_ = true;
     SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
                         renderer_.EmergencyGiveBack());
-    Take();
+    ApplyModes();
 }
 
-void Terminal::PutBack(bool endedBySignal) {
+void Terminal::GiveBack(EndPlace place) {
     if (!takenOver_) return;
     takenOver_ = false;
-    GiveBack(endedBySignal ? terminal::Renderer::EndPlace::FreshLine : terminal::Renderer::EndPlace::AtCursor);
+    RestoreModes(place);
     ClearEmergencyRestore();
 }
 
-// The one pair that changes the terminal's modes and gives them back: the keyboard's raw mode (its inverse is the
+// The one pair that changes the terminal's modes and restores them: the keyboard's raw mode (its inverse is the
 // saved modes) and the display's modes (their inverses are the renderer's record).
-void Terminal::Take() {
+void Terminal::ApplyModes() {
     held_ = true;
     EnterRawMode();
     if (display_ != nullptr) {
@@ -124,7 +125,7 @@ void Terminal::Take() {
     }
 }
 
-void Terminal::GiveBack(terminal::Renderer::EndPlace place) {
+void Terminal::RestoreModes(EndPlace place) {
     if (!held_) return;
     held_ = false;
     if (display_ != nullptr) {
@@ -142,7 +143,7 @@ void Terminal::Present(CursorShape shape) {
 
 void Terminal::Resume() {
     WaitForForeground();
-    Take();
+    ApplyModes();
 }
 
 void Terminal::ActOnSignals() {
@@ -150,7 +151,7 @@ void Terminal::ActOnSignals() {
     if (events.termination != 0) throw ProgramEnd{ProgramEnd::Kind::Signal, events.termination};
     if (!takenOver_) return;
     if (events.stop) {
-        GiveBack();
+        RestoreModes();
         StopProcess(SIGTSTP);
         Resume();
         return;

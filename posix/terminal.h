@@ -10,6 +10,7 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "runtime/host.h"
 #include "posix/output_channel.h"
 #include "posix/signals.h"
 #include "terminal/renderer.h"
@@ -28,10 +29,9 @@ public:
     // Waits (stopped) until the program is in the foreground, then takes the terminal over. Raises the program
     // end of a termination signal that arrives meanwhile.
     void TakeOver();
-    // Idempotent: the display shows the screen's last state with the cursor at the screen's cursor (or, after a
-    // death by signal, at the start of the line below it), its modes are reset, and the keyboard's modes are
-    // those found at start.
-    void PutBack(bool endedBySignal = false);
+    // The one inverse of TakeOver, idempotent: the display shows the screen's last state with the cursor at
+    // `place`, its modes are given back, and the keyboard's modes are those found at start.
+    void GiveBack(EndPlace place = EndPlace::AtCursor);
 
     // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
@@ -44,8 +44,9 @@ public:
 
 private:
     void ActOnSignals();
-    void Take();
-    void GiveBack(terminal::Renderer::EndPlace place = terminal::Renderer::EndPlace::AtCursor);
+    // The modes the program holds while it runs in the foreground, set and restored around every suspend.
+    void ApplyModes();
+    void RestoreModes(EndPlace place = EndPlace::AtCursor);
     void EnterRawMode();
     void LeaveRawMode();
     void WaitForForeground();
@@ -60,8 +61,8 @@ private:
     terminal::Renderer renderer_;
     std::optional<termios> saved_;
     bool raw_ = false;
-    bool takenOver_ = false;  // between TakeOver and PutBack
-    bool held_ = false;       // between Take and GiveBack: the terminal has the program's modes
+    bool takenOver_ = false;  // between TakeOver and GiveBack
+    bool held_ = false;       // between ApplyModes and RestoreModes: the terminal has the program's modes
 };
 
 }  // namespace chill::posix

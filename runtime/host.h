@@ -1,8 +1,9 @@
-// What start-up and the ends of the program need from the host: the standard streams, the keys, the display and
-// the environment. The POSIX and the Windows hosts implement it for a real process; tests implement it with
-// scripts.
+// What the run-time frame needs from the host: the standard streams, the keys, the display, the events that
+// arrive while the program waits, and the environment. The POSIX, Windows and web hosts implement it for a real
+// process or page; tests implement it with scripts.
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -10,13 +11,14 @@
 
 #include "console/byte_sink.h"
 #include "console/keys.h"
+#include "console/program_io.h"
 #include "console/text_screen.h"
 
 namespace chill {
 
 // What every host decides once, before the program starts, and the run-time frame takes from it.
 struct StandardStreams {
-    bool inputIsConsole;  // whether each standard stream is the console (a terminal)
+    bool inputIsConsole;  // whether each standard stream is the console (a terminal, the console window)
     bool outputIsConsole;
     ByteSink& output;  // standard output as a byte stream, for plain output and redirected screen text
     KeySource& keys;
@@ -30,6 +32,10 @@ inline std::vector<std::string_view> EnvironmentEntries(char** block) {
     return entries;
 }
 
+// Where the cursor is left when the console is given back: at the screen's cursor, or (after a death by signal)
+// at the start of the line below it, so that the shell's message starts a line of its own.
+enum class EndPlace : unsigned char { AtCursor, FreshLine };
+
 class Host {
 public:
     explicit Host(StandardStreams streams) : streams_(std::move(streams)) {}
@@ -41,25 +47,34 @@ public:
     ByteSink& StandardOutput() { return streams_.output; }
     KeySource& Keys() { return streams_.keys; }
 
-    // Takes over the console for the screen (keys without echo or signals, the display under the model's
-    // control) and starts the screen at the console's cursor.
-    virtual void TakeOverConsole(TextScreen& screen) = 0;
+    // Takes the console over for the screen (keys without echo or signals, the display under the model's
+    // control) and starts the screen at the console's cursor. GiveBack is its one inverse.
+    virtual void TakeOver(TextScreen& screen) = 0;
 
-    // The short pause of the exit prompt; the display is brought up to date first.
-    virtual void Pause(TextScreen& screen) = 0;
+    // Gives back everything TakeOver changed, with the display showing the screen's last state and the cursor at
+    // `place`. Idempotent, and safe to call when TakeOver did not run or failed half-way.
+    virtual void GiveBack(TextScreen& screen, EndPlace place) = 0;
 
-    // Puts back everything TakeOverConsole changed, with the display showing the screen's last state and the
-    // cursor at the screen's cursor; after a death by signal (endedBySignal), at the start of the line below it,
-    // so that the shell's message starts a line of its own. Safe to call when TakeOverConsole did not run or
-    // failed half-way.
-    virtual void PutBackConsole(TextScreen& screen, bool endedBySignal) = 0;
+    // Acts on the events that arrived (a termination ends the program), writes standard output out and brings the
+    // display up to date with the cursor hidden.
+    virtual void Update() = 0;
+
+    // Waits until an event arrives or `most` has passed, whichever is first; reads no key.
+    virtual void WaitForEvent(std::chrono::milliseconds most) = 0;
 
 private:
     StandardStreams streams_;
 };
 
-// The program's entry in the host that the build chose (posix/ or windows/): runs the program on the real
+// The program that a host runs: the module that its error reports name, and its run, which ends only through an
+// error or a program end (errors/errors.h).
+struct Program {
+    std::string_view moduleName;
+    void (*run)(ProgramIo& io);
+};
+
+// The program's entry in the host that the build chose (posix/, windows/ or web/): runs the program on the real
 // process and returns the exit status (or, where the host must, does not return).
-int RunProgram(char** argv);
+int RunProgram(char** argv, const Program& program);
 
 }  // namespace chill

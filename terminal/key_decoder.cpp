@@ -4,72 +4,16 @@
 #include <array>
 #include <optional>
 
-#include "console/cp437.h"
+#include "host/key_meanings.h"
 
 namespace chill::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
+constexpr std::uint8_t kBs = 0x08;
 
-// The terminal keys that escape sequences name, before they are mapped to the editor's codes.
-enum class TermKey : std::uint8_t {
-    Up,
-    Down,
-    Right,
-    Left,
-    Home,
-    End,
-    Insert,
-    Delete,
-    PageUp,
-    PageDown,
-    BackTab,
-    Function,
-    Keypad,
-};
-
-// Modifier bits, as the xterm modifier parameter carries them (parameter = 1 + bits).
-constexpr int kShift = 1;
-constexpr int kAlt = 2;
-constexpr int kCtrl = 4;
-constexpr int kMeta = 8;
-constexpr int kMaxModifierParameter = 1 + (kShift | kAlt | kCtrl | kMeta);
-
-// What each key delivers: alone, with Shift alone, with Ctrl (or Ctrl-Shift), with anything holding Alt or Meta.
-struct KeyActions {
-    TermKey key;
-    KeyCode plain;
-    KeyCode shifted;
-    KeyCode withCtrl;
-    KeyCode withAlt;
-};
-
-constexpr std::array kKeyActions = {
-    KeyActions{TermKey::Up, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
-    KeyActions{TermKey::Down, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
-    KeyActions{TermKey::Right, kKeyRight, kKeyRight, kKeyWordRight, kKeyNoAction},
-    KeyActions{TermKey::Left, kKeyLeft, kKeyLeft, kKeyWordLeft, kKeyNoAction},
-    KeyActions{TermKey::Home, kKeyHome, kKeyHome, kKeyBell, kKeyNoAction},
-    KeyActions{TermKey::End, kKeyEnd, kKeyEnd, kKeyEraseToEnd, kKeyNoAction},
-    KeyActions{TermKey::Insert, kKeyInsert, kKeyInsert, kKeyNoAction, kKeyNoAction},
-    KeyActions{TermKey::Delete, kKeyDelete, kKeyDelete, kKeyNoAction, kKeyNoAction},
-    KeyActions{TermKey::PageUp, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
-    KeyActions{TermKey::PageDown, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
-    KeyActions{TermKey::BackTab, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
-    KeyActions{TermKey::Function, kKeyNoAction, kKeyBell, kKeyBell, kKeyBell},
-};
-
-KeyCode MapKey(TermKey key, int modifiers) {
-    for (const KeyActions& row : kKeyActions) {
-        if (row.key != key) continue;
-        if (modifiers == 0) return row.plain;
-        if (modifiers == kShift) return row.shifted;
-        if ((modifiers & (kAlt | kMeta)) != 0) return row.withAlt;
-        return row.withCtrl;
-    }
-    return kKeyNoAction;
-}
+constexpr int kMaxModifierParameter = 1 + static_cast<int>(kAllModifiers);
 
 // Which introducers a sequence row accepts.
 constexpr std::uint8_t kCsi = 1;  // ESC [
@@ -82,68 +26,71 @@ struct SequenceRow {
     std::uint8_t introducers;
     std::uint8_t finalByte;
     int number;
-    TermKey key;
-    int impliedModifiers = 0;
-    KeyCode typed = 0;
+    NamedKey key;
+    Modifiers impliedModifiers = 0;
+    bool types = false;  // the application keypad, which types what its keys show: the character `typed`
+    char32_t typed = 0;
 };
 
-constexpr SequenceRow Tilde(int number, TermKey key, int implied = 0) { return {kCsi, '~', number, key, implied}; }
-constexpr SequenceRow Pad(std::uint8_t finalByte, KeyCode typed) {
-    return {kSs3, finalByte, 0, TermKey::Keypad, 0, typed};
+constexpr SequenceRow Tilde(int number, NamedKey key, Modifiers implied = 0) {
+    return {kCsi, '~', number, key, implied};
+}
+constexpr SequenceRow Pad(std::uint8_t finalByte, char32_t typed) {
+    return {kSs3, finalByte, 0, NamedKey::Enter, 0, true, typed};
 }
 
 constexpr std::array kSequences = {
     // Cursor and editing keys, xterm and VT forms (ESC [ X in normal mode, ESC O X in application mode).
-    SequenceRow{kBoth, 'A', 0, TermKey::Up},
-    SequenceRow{kBoth, 'B', 0, TermKey::Down},
-    SequenceRow{kBoth, 'C', 0, TermKey::Right},
-    SequenceRow{kBoth, 'D', 0, TermKey::Left},
-    SequenceRow{kBoth, 'H', 0, TermKey::Home},
-    SequenceRow{kBoth, 'F', 0, TermKey::End},
-    SequenceRow{kCsi, 'Z', 0, TermKey::BackTab},
-    Tilde(1, TermKey::Home),
-    Tilde(7, TermKey::Home),
-    Tilde(4, TermKey::End),
-    Tilde(8, TermKey::End),
-    Tilde(2, TermKey::Insert),
-    Tilde(3, TermKey::Delete),
-    Tilde(5, TermKey::PageUp),
-    Tilde(6, TermKey::PageDown),
+    SequenceRow{kBoth, 'A', 0, NamedKey::Up},
+    SequenceRow{kBoth, 'B', 0, NamedKey::Down},
+    SequenceRow{kBoth, 'C', 0, NamedKey::Right},
+    SequenceRow{kBoth, 'D', 0, NamedKey::Left},
+    SequenceRow{kBoth, 'H', 0, NamedKey::Home},
+    SequenceRow{kBoth, 'F', 0, NamedKey::End},
+    SequenceRow{kCsi, 'Z', 0, NamedKey::BackTab},
+    Tilde(1, NamedKey::Home),
+    Tilde(7, NamedKey::Home),
+    Tilde(4, NamedKey::End),
+    Tilde(8, NamedKey::End),
+    Tilde(2, NamedKey::Insert),
+    Tilde(3, NamedKey::Delete),
+    Tilde(5, NamedKey::PageUp),
+    Tilde(6, NamedKey::PageDown),
     // rxvt: Shift with the arrows as ESC [ a..d, Ctrl with them as ESC O a..d.
-    SequenceRow{kCsi, 'a', 0, TermKey::Up, kShift},
-    SequenceRow{kCsi, 'b', 0, TermKey::Down, kShift},
-    SequenceRow{kCsi, 'c', 0, TermKey::Right, kShift},
-    SequenceRow{kCsi, 'd', 0, TermKey::Left, kShift},
-    SequenceRow{kSs3, 'a', 0, TermKey::Up, kCtrl},
-    SequenceRow{kSs3, 'b', 0, TermKey::Down, kCtrl},
-    SequenceRow{kSs3, 'c', 0, TermKey::Right, kCtrl},
-    SequenceRow{kSs3, 'd', 0, TermKey::Left, kCtrl},
+    SequenceRow{kCsi, 'a', 0, NamedKey::Up, kShift},
+    SequenceRow{kCsi, 'b', 0, NamedKey::Down, kShift},
+    SequenceRow{kCsi, 'c', 0, NamedKey::Right, kShift},
+    SequenceRow{kCsi, 'd', 0, NamedKey::Left, kShift},
+    SequenceRow{kSs3, 'a', 0, NamedKey::Up, kCtrl},
+    SequenceRow{kSs3, 'b', 0, NamedKey::Down, kCtrl},
+    SequenceRow{kSs3, 'c', 0, NamedKey::Right, kCtrl},
+    SequenceRow{kSs3, 'd', 0, NamedKey::Left, kCtrl},
     // Function keys: F1..F4 as ESC O P..S (or ESC [ 1 ; m P..S), F1..F12 in the VT220 numbering.
-    SequenceRow{kBoth, 'P', 0, TermKey::Function},
-    SequenceRow{kBoth, 'Q', 0, TermKey::Function},
-    SequenceRow{kBoth, 'R', 0, TermKey::Function},
-    SequenceRow{kBoth, 'S', 0, TermKey::Function},
-    Tilde(11, TermKey::Function),
-    Tilde(12, TermKey::Function),
-    Tilde(13, TermKey::Function),
-    Tilde(14, TermKey::Function),
-    Tilde(15, TermKey::Function),
-    Tilde(17, TermKey::Function),
-    Tilde(18, TermKey::Function),
-    Tilde(19, TermKey::Function),
-    Tilde(20, TermKey::Function),
-    Tilde(21, TermKey::Function),
-    Tilde(23, TermKey::Function),
-    Tilde(24, TermKey::Function),
+    SequenceRow{kBoth, 'P', 0, NamedKey::Function},
+    SequenceRow{kBoth, 'Q', 0, NamedKey::Function},
+    SequenceRow{kBoth, 'R', 0, NamedKey::Function},
+    SequenceRow{kBoth, 'S', 0, NamedKey::Function},
+    Tilde(11, NamedKey::Function),
+    Tilde(12, NamedKey::Function),
+    Tilde(13, NamedKey::Function),
+    Tilde(14, NamedKey::Function),
+    Tilde(15, NamedKey::Function),
+    Tilde(17, NamedKey::Function),
+    Tilde(18, NamedKey::Function),
+    Tilde(19, NamedKey::Function),
+    Tilde(20, NamedKey::Function),
+    Tilde(21, NamedKey::Function),
+    Tilde(23, NamedKey::Function),
+    Tilde(24, NamedKey::Function),
     // F13..F20: how rxvt and the Linux console send their Shift-F keys.
-    Tilde(25, TermKey::Function, kShift),
-    Tilde(26, TermKey::Function, kShift),
-    Tilde(28, TermKey::Function, kShift),
-    Tilde(29, TermKey::Function, kShift),
-    Tilde(31, TermKey::Function, kShift),
-    Tilde(32, TermKey::Function, kShift),
-    Tilde(33, TermKey::Function, kShift),
-    Tilde(34, TermKey::Function, kShift),
+    Tilde(25, NamedKey::Function, kShift),
+    Tilde(26, NamedKey::Function, kShift),
+    Tilde(28, NamedKey::Function, kShift),
+    Tilde(29, NamedKey::Function, kShift),
+    Tilde(31, NamedKey::Function, kShift),
+    Tilde(32, NamedKey::Function, kShift),
+    Tilde(33, NamedKey::Function, kShift),
+    Tilde(34, NamedKey::Function, kShift),
     // The application keypad types what its keys show.
     Pad('p', '0'),
     Pad('q', '1'),
@@ -155,7 +102,7 @@ constexpr std::array kSequences = {
     Pad('w', '7'),
     Pad('x', '8'),
     Pad('y', '9'),
-    Pad('M', kKeyEnter),
+    Pad('M', '\r'),
     Pad('j', '*'),
     Pad('k', '+'),
     Pad('l', ','),
@@ -211,17 +158,10 @@ bool AllDigits(const std::uint8_t* bytes, std::size_t length) {
     return true;
 }
 
-// Alt with a letter, a digit, '-' or '=' rings the bell; Alt with any other character does nothing.
-KeyCode AltCharacter(std::uint8_t byte) {
-    const bool bell = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                      byte == '-' || byte == '=';
-    return bell ? kKeyBell : kKeyNoAction;
-}
-
+// An ASCII byte on its own: DEL and BS are the Backspace key; every other byte is the character it is.
 KeyCode PlainByte(std::uint8_t byte) {
-    if (byte == 0) return kKeyBell;  // Ctrl-2
-    if (byte == kDel) return kKeyBackspace;
-    return byte;
+    if (byte == kDel || byte == kBs) return MeaningOf(NamedKey::Backspace);
+    return MeaningOfCharacter(byte).value_or(kKeyNoAction);
 }
 
 }  // namespace
@@ -242,7 +182,7 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyCode>& out) {
             if (IsControlOrNonAscii(byte)) {
                 FeedGround(byte, out);
             } else if (byte >= 'A' && byte <= 'E') {
-                out.push_back(MapKey(TermKey::Function, withAlt_ ? kAlt : 0));
+                out.push_back(MeaningOf(NamedKey::Function, withAlt_ ? kAlt : 0));
             }
             return;
         case State::MouseReport:
@@ -299,13 +239,13 @@ void KeyDecoder::FeedEscape(std::uint8_t byte, std::vector<KeyCode>& out) {
     if (doubled) out.push_back(kKeyEscape);
     if (byte >= 0x80) {
         StartUtf8(byte, true);
-    } else if (byte == kDel || byte == kKeyBackspace) {
-        out.push_back(kKeyNoAction);  // Alt-Backspace
+    } else if (byte == kDel || byte == kBs) {
+        out.push_back(MeaningOf(NamedKey::Backspace, kAlt));
     } else if (byte < 0x20) {
         out.push_back(kKeyEscape);
         FeedGround(byte, out);
     } else {
-        out.push_back(AltCharacter(byte));
+        out.push_back(MeaningOfCharacter(byte, kAlt).value_or(kKeyNoAction));
     }
 }
 
@@ -343,7 +283,7 @@ void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& ou
     const std::optional<Parameters> parameters = ParseParameters(sequence_, length_);
     if (!parameters) return;
     const auto& values = parameters->values;
-    int implied = 0;
+    Modifiers implied = 0;
     if (csi && (finalByte == '$' || finalByte == '^' || finalByte == '@')) {
         if (parameters->count != 1) return;
         implied = finalByte == '$' ? kShift : finalByte == '^' ? kCtrl : kCtrl | kShift;
@@ -364,14 +304,14 @@ void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& ou
     if (modifierParameter > kMaxModifierParameter) return;
     const SequenceRow* row = FindSequence(csi ? kCsi : kSs3, finalByte, number);
     if (row == nullptr) return;
-    if (row->key == TermKey::Keypad) {
-        out.push_back(row->typed);
+    if (row->types) {
+        out.push_back(MeaningOfCharacter(row->typed).value_or(kKeyNoAction));
         return;
     }
-    int modifiers = row->impliedModifiers | implied;
-    if (modifierParameter > 1) modifiers |= modifierParameter - 1;
+    Modifiers modifiers = row->impliedModifiers | implied;
+    if (modifierParameter > 1) modifiers |= static_cast<Modifiers>(modifierParameter - 1);
     if (withAlt_) modifiers |= kAlt;
-    out.push_back(MapKey(row->key, modifiers));
+    out.push_back(MeaningOf(row->key, modifiers));
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead, bool withAlt) {
@@ -411,13 +351,7 @@ void KeyDecoder::FeedUtf8(std::uint8_t byte, std::vector<KeyCode>& out) {
     utf8High_ = 0xBF;
     if (--utf8Needed_ > 0) return;
     state_ = State::Ground;
-    if (withAlt_) {
-        out.push_back(kKeyNoAction);
-        return;
-    }
-    if (const std::optional<std::uint8_t> character = UnicodeToCp437(codePoint_)) {
-        out.push_back(*character == 253 ? kKeyNoAction : KeyCode{*character});
-    }
+    if (const std::optional<KeyCode> key = MeaningOfCharacter(codePoint_, withAlt_ ? kAlt : 0)) out.push_back(*key);
 }
 
 }  // namespace chill::terminal

@@ -46,7 +46,8 @@ int BackgroundParameter(int colour) { return vt::kSgrBackground + kAnsiColour[co
 int Renderer::visibleRows() const { return std::min(TextScreen::height, rows_); }
 int Renderer::visibleColumns() const { return std::min(TextScreen::width, columns_); }
 bool Renderer::canReplayScrolls() const { return rows_ >= TextScreen::height && columns_ >= TextScreen::width; }
-bool Renderer::largerThanModel() const { return rows_ > TextScreen::height || columns_ > TextScreen::width; }
+bool Renderer::largerThanModel() const { return LargerThanScreen(window()); }
+WindowSize Renderer::window() const { return sizeKnown_ ? WindowSize{rows_, columns_} : WindowSize{}; }
 
 GiveBackContext Renderer::giveBackContext() const {
     return GiveBackContext{capabilities_, resizeAsked_ ? startRows_ : 0, resizeAsked_ ? startColumns_ : 0};
@@ -74,20 +75,14 @@ void Renderer::Invalidate() {
     region_ = Region::Unknown;
 }
 
-// On a smaller terminal: the view moves only when the model's cursor (the pending-wrap column counting as the last
-// column) would leave it, and then only as far as it must. What the terminal showed no longer matches its cells.
+// On a smaller terminal the view follows the cursor (host/screen_view.h). What the terminal showed no longer
+// matches its cells when the view moved.
 void Renderer::FollowCursor(const TextScreen& screen) {
-    const auto follow = [](int at, int start, int shown, int size) {
-        if (at < start) start = at;
-        if (at > start + shown - 1) start = at - shown + 1;
-        return std::clamp(start, 1, size - shown + 1);
-    };
-    const int top = follow(screen.cursorRow(), viewTop_, visibleRows(), TextScreen::height);
-    const int left = follow(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), viewLeft_,
-                            visibleColumns(), TextScreen::width);
-    if (top == viewTop_ && left == viewLeft_) return;
-    viewTop_ = top;
-    viewLeft_ = left;
+    const ScreenView view = ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
+                                   ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()});
+    if (view.top == viewTop_ && view.left == viewLeft_) return;
+    viewTop_ = view.top;
+    viewLeft_ = view.left;
     shadow_.fill(std::nullopt);
     cursor_.reset();
 }

@@ -13,6 +13,8 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "runtime/host.h"
+#include "host/screen_view.h"
 #include "terminal/capabilities.h"
 #include "terminal/display_modes.h"
 
@@ -43,9 +45,9 @@ public:
     // nothing.
     void Present(TextScreen& screen, CursorShape shape, std::string& out);
 
-    // Where the cursor is left at the end: at the model's cursor, or at column 1 of the line below it (unless it
-    // is already at the start of an empty line), so that a message of the shell starts a line of its own.
-    enum class EndPlace : std::uint8_t { AtCursor, FreshLine };
+    // Where the cursor is left at the end (runtime/host.h): at the model's cursor, or at column 1 of the line below
+    // it (unless it is already at the start of an empty line), so that a message of the shell starts a line of its
+    // own.
 
     // The give-back at every end and before a suspend: the last changes drawn (scrolls replayed), then every
     // display mode changed since Begin given back (the record in display_modes.h), then the cursor at the
@@ -82,6 +84,7 @@ private:
     int viewRight() const { return viewLeft_ + visibleColumns() - 1; }
     bool canReplayScrolls() const;
     bool largerThanModel() const;
+    WindowSize window() const;
     GiveBackContext giveBackContext() const;
 
     void FollowCursor(const TextScreen& screen);

@@ -29,7 +29,7 @@ const std::string kFortyDigits(40, '1');
 const DecodeCase kDecodeCases[] = {
     // Plain bytes.
     {"enter", "\r", {kKeyEnter}},
-    {"line feed", "\n", {kKeyCtrlJ}},
+    {"line feed", "\n", {kKeyInsertOff}},
     {"delete byte is backspace", "\x7f", {kKeyBackspace}},
     {"ctrl-h is backspace", "\b", {kKeyBackspace}},
     {"tab", "\t", {kKeyTab}},

@@ -56,7 +56,7 @@ struct Session {
     TextScreen screen;
     WatchedKeys keys{screen};
     ScreenOutput output{screen};
-    Console console{screen, output, keys};
+    ProgramIo io{screen, output, keys};
     std::optional<LineEditor> editor;
 
     explicit Session(int row = 5, int column = 1) { Place(row, column); }
@@ -65,7 +65,7 @@ struct Session {
         screen.TakeChanges();
     }
     std::string Read() {
-        editor.emplace(console);
+        editor.emplace(io);
         return editor->ReadLine();
     }
     int Bells() { return screen.TakeChanges().bells; }
@@ -136,7 +136,7 @@ TEST(LineEditor, EditingKeys) {
         {"Esc empties the entry", {"abc", kKeyLeft, kKeyEscape}, "", 0},
         {"Ctrl-U empties the entry", {"abc", kKeyEraseLine}, "", 0},
         {"typing after Esc", {"abc", kKeyEscape, "x"}, "x", 1},
-        {"Ctrl-J does nothing", {"ab", kKeyCtrlJ}, "ab", 2},
+        {"Ctrl-J does nothing", {"ab", kKeyInsertOff}, "ab", 2},
         {"control characters are entered as glyphs",
          {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
          "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
@@ -197,7 +197,7 @@ TEST(LineEditor, InsertModeRuleOfEveryKey) {
         {"Ctrl-E", kKeyEraseToEnd, false, "abc", 3},
         {"Esc", kKeyEscape, false, "", 0},
         {"Ctrl-U", kKeyEraseLine, false, "", 0},
-        {"Ctrl-J", kKeyCtrlJ, false, "abc", 3},
+        {"Ctrl-J", kKeyInsertOff, false, "abc", 3},
         {"Backspace", kKeyBackspace, true, "ab", 2},
         {"Delete", kKeyDelete, true, "abc", 3},
         {"Tab", kKeyTab, true, "abc     ", 8},
@@ -559,7 +559,7 @@ TEST(LineEditor, RedirectedOutputGetsTheEntryOnceAtEnter) {
         Session s;
         StringSink sink;
         s.output.RedirectTo(&sink);
-        s.console.inputIsConsole = c.inputIsConsole;
+        s.io.inputIsConsole = c.inputIsConsole;
         s.keys.Type("abc").Press(kKeyLeft).Press(kKeyBackspace).Press(kKeyEnter);
         EXPECT_EQ(s.Read(), "ac");
         EXPECT_EQ(sink.bytes(), "ac");
@@ -589,7 +589,7 @@ TEST(LineEditor, RedirectedOutputGetsEachBellAsItsByte) {
         Session s;
         StringSink sink;
         s.output.RedirectTo(&sink);
-        s.console.inputIsConsole = c.inputIsConsole;
+        s.io.inputIsConsole = c.inputIsConsole;
         Load(s.keys, c.script);
         s.keys.Press(kKeyEnter);
         s.Read();
@@ -600,7 +600,7 @@ TEST(LineEditor, RedirectedOutputGetsEachBellAsItsByte) {
 
 TEST(LineEditor, RedirectedInputWithTheConsoleAsOutputEchoes) {
     Session s;
-    s.console.inputIsConsole = false;
+    s.io.inputIsConsole = false;
     s.keys.Type("a\nb\r");
     EXPECT_EQ(s.Read(), "ab") << "a line feed does nothing";
     ExpectRows(s.screen, {{5, "ab"}});

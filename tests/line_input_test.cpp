@@ -26,7 +26,7 @@ struct Session {
     TextScreen screen;
     ScriptedKeys keys;
     ScreenOutput output{screen};
-    Console console{screen, output, keys};
+    ProgramIo io{screen, output, keys};
 
     explicit Session(int row = 5) {
         screen.MoveCursor(row, 1);
@@ -59,7 +59,7 @@ TEST(LineInput, FailureOutputRows) {
             s.screen.SetKeyLabels(true);
             s.keys.Type(std::string(c.entry) + "\r7\r");
             std::int16_t speed = 99;
-            InputWholeNumber(s.console, "Speed", speed);
+            InputWholeNumber(s.io, "Speed", speed);
             EXPECT_EQ(speed, 7);
 
             std::vector<std::string> lines = {"Speed? " + std::string(c.entry), ""};
@@ -90,7 +90,7 @@ TEST(LineInput, GoodEntryEndsTheLine) {
         Session s;
         s.keys.Type(c.typed);
         std::int16_t speed = 99;
-        InputWholeNumber(s.console, "Speed", speed);
+        InputWholeNumber(s.io, "Speed", speed);
         EXPECT_EQ(speed, c.value);
         EXPECT_TRUE(s.keys.empty());
         std::string shown = std::string("Speed? ") + c.typed;
@@ -125,7 +125,7 @@ TEST(LineInput, TextItems) {
         s.keys.Type(std::string(c.entry) + "\r");
         if (!c.text) s.keys.Type("ok\r");
         std::string answer = "old";
-        InputText(s.console, "Again", answer);
+        InputText(s.io, "Again", answer);
         EXPECT_EQ(answer, c.text.value_or("ok"));
         EXPECT_TRUE(s.keys.empty());
         EXPECT_EQ(Trimmed(s.screen, 7), c.text ? "" : "Redo from start");
@@ -161,14 +161,14 @@ TEST(LineInput, TwoItems) {
         std::int16_t second = 60;
         const InputTarget targets[] = {&first, &second};
         if (c.values) {
-            InputStatement(s.console, "Pair", descriptor, targets);
+            InputStatement(s.io, "Pair", descriptor, targets);
             EXPECT_EQ(first, c.values->first);
             EXPECT_EQ(second, c.values->second);
             ExpectCursor(s.screen, 6, 1);
             continue;
         }
         try {
-            InputStatement(s.console, "Pair", descriptor, targets);
+            InputStatement(s.io, "Pair", descriptor, targets);
             ADD_FAILURE() << "the statement returned";
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.code, kInputPastEndOfFile);
@@ -196,7 +196,7 @@ TEST(LineInput, ManyItemsOfBothKinds) {
     std::string fourth;
     std::int16_t fifth = 0;
     const InputTarget targets[] = {&first, &second, &third, &fourth, &fifth};
-    InputStatement(s.console, "Five", descriptor, targets);
+    InputStatement(s.io, "Five", descriptor, targets);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, "a b");
     EXPECT_EQ(third, -3);
@@ -224,7 +224,7 @@ TEST(LineInput, DescriptorFlags) {
         std::int16_t value = 0;
         const InputDescriptor descriptor{2, c.flags, {InputItemKind::WholeNumber}};
         const InputTarget targets[] = {&value};
-        InputStatement(s.console, "Name", descriptor, targets);
+        InputStatement(s.io, "Name", descriptor, targets);
         EXPECT_EQ(value, 42);
         ExpectRows(s.screen, {{5, c.row5}});
         ExpectCursor(s.screen, c.cursorRow, c.cursorColumn);
@@ -236,7 +236,7 @@ TEST(LineInput, InsertModeIsOffAfterRedoFromStart) {
     Session s;
     s.keys.Press(kKeyInsert).Type("abc\r").Type("12").Press(kKeyHome).Type("3\r");
     std::int16_t speed = 0;
-    InputWholeNumber(s.console, "Speed", speed);
+    InputWholeNumber(s.io, "Speed", speed);
     EXPECT_EQ(speed, 32);
     ASSERT_GE(s.keys.shapes.size(), 6U);
     EXPECT_EQ(s.keys.shapes[4], CursorShape::HalfBlock) << "Enter of the refused entry";
@@ -251,7 +251,7 @@ TEST(LineInput, LineEndAfterEnterOnTheFirstRowOfATwoRowEntry) {
     const std::string typed = std::string(73, 'a') + "bbbbbbb";  // columns 8 to 80 of row 5, 1 to 7 of row 6
     s.keys.Type(typed).Press(kKeyHome).Type("\r");
     std::string answer;
-    InputText(s.console, "Again", answer);
+    InputText(s.io, "Again", answer);
     EXPECT_EQ(answer, typed);
     ExpectCursor(s.screen, 6, 1);
     s.screen.WriteText("next");
@@ -277,10 +277,10 @@ TEST(LineInput, RedirectedOutput) {
         Session s;
         StringSink sink;
         s.output.RedirectTo(&sink);
-        s.console.inputIsConsole = c.inputIsConsole;
+        s.io.inputIsConsole = c.inputIsConsole;
         s.keys.Type("abx").Press(kKeyBackspace).Type("c\r15\r");
         std::int16_t speed = 0;
-        InputWholeNumber(s.console, "Speed", speed);
+        InputWholeNumber(s.io, "Speed", speed);
         EXPECT_EQ(speed, 15);
         EXPECT_EQ(sink.bytes(), "Speed? abc\r\n\r\nRedo from start\r\nSpeed? 15\r\n");
         ExpectRows(s.screen, c.rows);
@@ -294,7 +294,7 @@ TEST(LineInput, BreakAndEndOfInputLeaveTheStatement) {
         Session s;
         s.keys.Type("12").Press(kKeyBreak);
         std::int16_t speed = 99;
-        EXPECT_THROW(InputWholeNumber(s.console, "Speed", speed), ProgramEnd);
+        EXPECT_THROW(InputWholeNumber(s.io, "Speed", speed), ProgramEnd);
         EXPECT_EQ(speed, 99);
         ExpectRows(s.screen, {{5, "Speed? 12"}});
     }
@@ -303,7 +303,7 @@ TEST(LineInput, BreakAndEndOfInputLeaveTheStatement) {
         s.keys.Type("12");
         std::int16_t speed = 99;
         try {
-            InputWholeNumber(s.console, "Speed", speed);
+            InputWholeNumber(s.io, "Speed", speed);
             ADD_FAILURE() << "the statement returned";
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.code, kInputPastEndOfFile);

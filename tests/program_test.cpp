@@ -1,6 +1,6 @@
 // The whole program in-process: passes of the calculator on the screen model, the error report and exit prompt,
-// the break end, and the start-up notice, through StartUp with a scripted host.
-#include "runtime/start_up.h"
+// the break end, and the start-up notice, through the run-time frame with a scripted host.
+#include "runtime/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ ProgramRun RunProgram(ScriptedKeys& keys, bool inputIsConsole = true, bool outpu
                       std::vector<std::string_view> environment = {}) {
     TestHost host(keys, inputIsConsole, outputIsConsole, std::move(environment));
     ProgramRun run;
-    run.outcome = StartUp(host, run.screen);
+    run.outcome = RunInFrame({kModuleName, RunCalculator}, host, run.screen);
     run.output = host.output.bytes();
     run.pauses = host.pauses;
     run.putBacks = host.putBacks;
@@ -230,8 +230,8 @@ struct RedirectedFrame {
     TestHost host{keys, false, false};
     TextScreen screen;
     ScreenOutput output{screen};
-    Console console{screen, output, keys, false};
-    RunTimeFrame frame{host, console};
+    ProgramIo io{screen, output, keys, false};
+    RunTimeFrame frame{host, io, kModuleName};
     RedirectedFrame() { output.RedirectTo(&host.output); }
 };
 

@@ -30,7 +30,7 @@ struct Rig {
     std::string Present(CursorShape shape = CursorShape::Underline) {
         return Feed([&](std::string& out) { renderer.Present(screen, shape, out); });
     }
-    std::string End(Renderer::EndPlace place = Renderer::EndPlace::AtCursor) {
+    std::string End(EndPlace place = EndPlace::AtCursor) {
         return Feed(
             [&](std::string& out) { renderer.End(screen, screen.cursorRow(), screen.cursorColumn(), out, place); });
     }
@@ -209,7 +209,7 @@ TEST(TerminalSizes, AltKeysAskedForAndTheTerminalsOwnSettingGivenBack) {
 
 struct HandBackCase {
     const char* name;
-    Renderer::EndPlace place;
+    EndPlace place;
     int row;  // where the cursor is at the end
     int column;
     int expectedRow;  // where the shell's next line starts
@@ -218,11 +218,11 @@ struct HandBackCase {
 
 TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
     const HandBackCase cases[] = {
-        {"the normal end after the last line feed", Renderer::EndPlace::AtCursor, 24, 1, 24},
-        {"killed in the middle of an entry", Renderer::EndPlace::FreshLine, 10, 48, 11},
-        {"killed in an entry on the last row", Renderer::EndPlace::FreshLine, 24, 30, 25},
-        {"killed on row 25", Renderer::EndPlace::FreshLine, 25, 30, 25, 2},
-        {"killed at the start of an empty line", Renderer::EndPlace::FreshLine, 24, 1, 24},
+        {"the normal end after the last line feed", EndPlace::AtCursor, 24, 1, 24},
+        {"killed in the middle of an entry", EndPlace::FreshLine, 10, 48, 11},
+        {"killed in an entry on the last row", EndPlace::FreshLine, 24, 30, 25},
+        {"killed on row 25", EndPlace::FreshLine, 25, 30, 25, 2},
+        {"killed at the start of an empty line", EndPlace::FreshLine, 24, 1, 24},
     };
     for (const HandBackCase& test : cases) {
         SCOPED_TRACE(test.name);

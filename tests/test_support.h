@@ -3,7 +3,9 @@
 // shared ones of tests/support.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <deque>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/program_io.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
 #include "runtime/host.h"
@@ -103,19 +105,29 @@ public:
     // (The base keeps a reference to `output`, which it uses only once the host is built.)
     TestHost(KeySource& keys, bool inputIsConsole, bool outputIsConsole, std::vector<std::string_view> environment = {})
         : Host({inputIsConsole, outputIsConsole, output, keys, std::move(environment)}) {}
-    void TakeOverConsole(TextScreen& screen) override {
+    void TakeOver(TextScreen& screen) override {
         ++takeOvers;
         screen.StartScreen(startRow, startColumn);
     }
-    void Pause(TextScreen&) override { ++pauses; }
-    void PutBackConsole(TextScreen&, bool) override { ++putBacks; }
+    void GiveBack(TextScreen&, EndPlace place) override {
+        ++putBacks;
+        endPlace = place;
+    }
+    void Update() override { ++updates; }
+    // The exit pause is the one wait: it passes as the clock does.
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        ++pauses;
+        std::this_thread::sleep_for(most);
+    }
 
     StringSink output;
     int startRow = 1;
     int startColumn = 1;
     int takeOvers = 0;
     int pauses = 0;
+    int updates = 0;
     int putBacks = 0;
+    EndPlace endPlace = EndPlace::AtCursor;
 };
 
 // The text of a row with its trailing blanks removed.

@@ -85,7 +85,7 @@ KeyCode KeyOfPress(const KEY_EVENT_RECORD& event) {
     if (alt && ctrl && character >= 32) return CharacterKey(character);
     switch (key) {
         case VK_RETURN:
-            return alt ? kKeyNoAction : ctrl ? kKeyCtrlJ : kKeyEnter;
+            return alt ? kKeyNoAction : ctrl ? kKeyInsertOff : kKeyEnter;
         case VK_BACK:
             return alt ? kKeyNoAction : ctrl ? 127 : kKeyBackspace;
         case VK_TAB:

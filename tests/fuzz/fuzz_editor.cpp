@@ -21,7 +21,6 @@
 
 #include "console/line_editor.h"
 #include "errors/errors.h"
-#include "posix/key_sources.h"
 #include "terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/test_support.h"
@@ -123,7 +122,7 @@ private:
             const std::uint8_t byte = events_[next_++].byte;
             any = true;
             if (byteRules_) {
-                queue_.push_back(posix::StreamKeys::KeyOfByte(byte));
+                queue_.push_back(KeyOfRedirectedByte(byte));
                 continue;
             }
             decoded.clear();
@@ -242,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!outputIsConsole) output.RedirectTo(&sink);
 
     FuzzKeys keys(ParseEvents(data + kSettingBytes, size - kSettingBytes), byteRules);
-    Console console{screen, output, keys, inputIsConsole};
+    ProgramIo io{screen, output, keys, inputIsConsole};
     LineEditor editor(console);
     const bool echo = inputIsConsole || outputIsConsole;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "posix/key_sources.h"
-#include "runtime/start_up.h"
+#include "calculator/calculator_loop.h"
+#include "runtime/frame.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/test_support.h"
 
@@ -31,7 +31,7 @@ public:
             ++readsAtEnd;
             return kKeyEndOfInput;
         }
-        lastKey = posix::StreamKeys::KeyOfByte(static_cast<std::uint8_t>(bytes_[next_++]));
+        lastKey = KeyOfRedirectedByte(static_cast<std::uint8_t>(bytes_[next_++]));
         return lastKey;
     }
     void DiscardTypeAhead() override {}
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RedirectedBytes keys(input);
     chill::testing::TestHost host(keys, false, false);
     TextScreen screen;
-    const ProcessOutcome outcome = StartUp(host, screen);
+    const ProcessOutcome outcome = RunInFrame({kModuleName, RunCalculator}, host, screen);
     const std::string& output = host.output.bytes();
 
     FUZZ_CHECK(outcome.status == 0 && outcome.signal == 0 && outcome.failure.empty());

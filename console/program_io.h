@@ -1,5 +1,6 @@
-// The console as line input and the line editor use it: the one text screen, the output router, where keys come
-// from, and whether each standard stream is the console (decided once at start-up).
+// The program's input and output as line input, the line editor and the program itself use them: the one text
+// screen, the output router, where keys come from, and whether each standard stream is the console (the keyboard
+// and the screen of a person, decided once at start-up).
 #pragma once
 
 #include "console/keys.h"
@@ -8,7 +9,7 @@
 
 namespace chill {
 
-struct Console {
+struct ProgramIo {
     TextScreen& screen;
     ScreenOutput& output;
     KeySource& keys;

@@ -1,10 +1,9 @@
-// Start-up, the run-time error report, the exit prompt and the termination sequence.
-#include "runtime/start_up.h"
+// The run-time frame: start-up, the run-time error report, the exit prompt and the termination sequence.
+#include "runtime/frame.h"
 
 #include <cstdio>
 #include <new>
 
-#include "calculator/calculator_loop.h"
 #include "console/screen_output.h"
 #include "errors/message_table.h"
 
@@ -38,9 +37,10 @@ void WriteNo87Notice(Host& host) {
 
 }  // namespace
 
-RunTimeFrame::RunTimeFrame(Host& host, Console& console) : host_(host), console_(console) {}
+RunTimeFrame::RunTimeFrame(Host& host, ProgramIo& io, std::string_view moduleName)
+    : host_(host), io_(io), moduleName_(moduleName) {}
 
-void RunTimeFrame::PlainOutput(std::string_view bytes) { console_.output.WritePlain(bytes); }
+void RunTimeFrame::PlainOutput(std::string_view bytes) { io_.output.WritePlain(bytes); }
 
 void RunTimeFrame::WriteMessage(ErrorCode code) {
     auto text = FindMessage(MessageKeyOf(code));
@@ -53,7 +53,7 @@ void RunTimeFrame::ReportError(ErrorCode code, std::uint16_t offset) {
     if (code >= kFirstStartUpFailure) return;
     if (code < kNoLineNumber) PlainOutput(*FindMessage(kInFragment));
     PlainOutput(*FindMessage(kModuleFragment));
-    PlainOutput(kModuleName);
+    PlainOutput(moduleName_);
     PlainOutput(*FindMessage(kAtAddressFragment));
     PlainOutput(Address(kCodeSegment, offset));
     PlainOutput(kLineEnd);
@@ -65,13 +65,23 @@ void RunTimeFrame::WriteFatalError(ErrorCode code) {
 }
 
 void RunTimeFrame::WaitForExitKey() {
-    if (!console_.inputIsConsole || !console_.outputIsConsole()) return;
+    if (!io_.inputIsConsole || !io_.outputIsConsole()) return;
     PlainOutput(kLineEnd);
     WriteMessage(kHitAnyKey);
-    host_.Pause(console_.screen);
+    ExitPause();
     host_.Keys().DiscardTypeAhead();
     host_.Keys().ReadKey(CursorShape::Hidden);
     PlainOutput(kLineEnd);
+}
+
+void RunTimeFrame::ExitPause() {
+    const auto end = std::chrono::steady_clock::now() + kExitPause;
+    for (;;) {
+        host_.Update();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        host_.WaitForEvent(left);
+    }
 }
 
 namespace {
@@ -102,15 +112,15 @@ void Guarded(Ending& ending, Step&& step) {
 }
 
 // The run from the NO87 notice to the first end; never returns normally.
-[[noreturn]] void Run(Host& host, Console& console) {
+[[noreturn]] void Run(const Program& program, Host& host, ProgramIo& io) {
     WriteNo87Notice(host);
-    host.TakeOverConsole(console.screen);
-    CalculatorVariables variables;
+    host.TakeOver(io.screen);
     try {
-        CalculatorLoop(console, variables);
+        program.run(io);
     } catch (const std::bad_alloc&) {
         RaiseError(kOutOfMemory);
     }
+    NormalEnd();
 }
 
 void ReportRaised(RunTimeFrame& frame, const RunTimeError& raised, Ending& ending) {
@@ -145,28 +155,28 @@ void ReportEnd(Host& host, RunTimeFrame& frame, const ProgramEnd& end, Ending& e
 
 }  // namespace
 
-ProcessOutcome StartUp(Host& host, TextScreen& screen) {
+ProcessOutcome RunInFrame(const Program& program, Host& host, TextScreen& screen) {
     SetErrorPlace(0);
     ScreenOutput output(screen);
     if (!host.StandardOutputIsConsole()) output.RedirectTo(&host.StandardOutput());
-    Console console{screen, output, host.Keys(), host.StandardInputIsConsole()};
-    RunTimeFrame frame(host, console);
+    ProgramIo io{screen, output, host.Keys(), host.StandardInputIsConsole()};
+    RunTimeFrame frame(host, io, program.moduleName);
 
     Ending ending;
     try {
-        Run(host, console);
+        Run(program, host, io);
     } catch (const RunTimeError& raised) {
         ReportRaised(frame, raised, ending);
     } catch (const ProgramEnd& end) {
         ReportEnd(host, frame, end, ending);
     }
 
-    // The termination sequence: the exit prompt after a reported error or a break, then the console put back.
+    // The termination sequence: the exit prompt after a reported error or a break, then the console given back.
     if (!ending.interrupted() && ending.pendingError != 0 && ending.pendingError < kFirstStartUpFailure) {
         Guarded(ending, [&] { frame.WaitForExitKey(); });
     }
     screen.EndScreen();
-    host.PutBackConsole(screen, ending.outcome.signal != 0);
+    host.GiveBack(screen, ending.outcome.signal != 0 ? EndPlace::FreshLine : EndPlace::AtCursor);
     return ending.outcome;
 }
 

@@ -1,0 +1,48 @@
+// How every host ends its process, and the texts of its failures.
+#include "host/process_end.h"
+
+#include <utility>
+
+#include "errors/errors.h"
+
+namespace chill {
+
+std::string WriteFailure(std::string_view reason) { return "write error: " + std::string(reason); }
+std::string ReadFailure(std::string_view reason) { return "read error: " + std::string(reason); }
+
+std::string CannotShowScreenFailure(std::string_view term) {
+    std::string line = "this terminal (TERM=";
+    line += term;
+    line +=
+        ") cannot move its cursor, so it cannot show the screen; run the program in another terminal, or "
+        "with its input and output redirected (chill < keys.txt > out.txt)";
+    return line;
+}
+
+void EndOnHostFailure(std::string failure) {
+    throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, std::move(failure)};
+}
+
+std::string FailureReport(const char* programName, std::string_view failure) {
+    std::string line = programName != nullptr && *programName != '\0' ? programName : "chill";
+    line += ": ";
+    line += failure;
+    line += '\n';
+    return line;
+}
+
+ProcessEnd EndOf(const ProcessOutcome& outcome, const BufferedOutput& standardOutput, const char* programName) {
+    ProcessEnd end;
+    std::string failure = outcome.failure;
+    if (failure.empty() && standardOutput.failed()) failure = standardOutput.failure();
+    if (!failure.empty()) {
+        end.report = FailureReport(programName, failure);
+        end.status = outcome.status != kExitNormal ? outcome.status : kExitHostFailure;
+        return end;
+    }
+    end.signal = outcome.signal;
+    end.status = outcome.status;
+    return end;
+}
+
+}  // namespace chill

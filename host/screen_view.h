@@ -1,0 +1,63 @@
+// How the 80 by 25 screen is shown on a window of any size, for every host that draws it on a window it does not
+// size itself (a terminal, a console window). The view is a pure function of the window's size, the screen's cursor
+// and the view before:
+//   - a window at least as large as the screen shows the whole screen at its top-left; everything outside the
+//     screen is cleared (in the window's own colours) at the take-over and on every full repaint;
+//   - a smaller window shows the part that holds the cursor (the pending-wrap column counting as the last column),
+//     moved only when the cursor would leave it, and then only as far as it must.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "console/text_screen.h"
+
+namespace chill {
+
+// A window's size in cells; zero or less where it is not known, which is taken as the screen's own size.
+struct WindowSize {
+    int rows = 0;
+    int columns = 0;
+    bool known() const { return rows > 0 && columns > 0; }
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The part of the screen that a window shows: the screen's cell at the window's row 1, column 1, and how many of
+// the screen's rows and columns the window holds.
+struct ScreenView {
+    int top = 1;
+    int left = 1;
+    int rows = TextScreen::height;
+    int columns = TextScreen::width;
+
+    int bottom() const { return top + rows - 1; }
+    int right() const { return left + columns - 1; }
+    bool Shows(int row, int column) const { return row >= top && row <= bottom() && column >= left && column <= right(); }
+    // The window's cell (1-based) of a screen cell that the view shows.
+    int WindowRow(int row) const { return row - top + 1; }
+    int WindowColumn(int column) const { return column - left + 1; }
+    friend bool operator==(const ScreenView&, const ScreenView&) = default;
+};
+
+// The view after the cursor moved to (cursorRow, cursorColumn) (column 81 is the pending-wrap state).
+ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous);
+
+// A rectangle of window cells (1-based, inclusive); empty when last < first in either direction.
+struct WindowArea {
+    int firstRow;
+    int firstColumn;
+    int lastRow;
+    int lastColumn;
+    bool empty() const { return lastRow < firstRow || lastColumn < firstColumn; }
+};
+
+// What of a window lies outside the screen and is cleared: the columns right of it beside its rows, then the rows
+// below it (both empty on a window no larger than the screen).
+std::array<WindowArea, 2> OutsideOf(WindowSize window);
+
+// Whether a window shows more than the screen.
+inline bool LargerThanScreen(WindowSize window) {
+    return window.known() && (window.rows > TextScreen::height || window.columns > TextScreen::width);
+}
+
+}  // namespace chill
