@@ -10,6 +10,7 @@
 #include "posix/signals.h"
 
 #include "errors/errors.h"
+#include "host/process_end.h"
 
 namespace chill::posix {
 namespace {
@@ -57,7 +58,7 @@ bool OutputChannel::WriteAll(std::string& bytes, bool ending) {
                 DrainSignalWake();  // the flags stay for the loop above and for the main loop
             }
         } else {
-            Fail(std::string("write error: ") + (written == 0 ? "nothing written" : std::strerror(errno)));
+            Fail(WriteFailure(written == 0 ? "nothing written" : std::strerror(errno)));
             failed = true;
             break;
         }

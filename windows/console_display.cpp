@@ -44,7 +44,7 @@ void ConsoleDisplay::TakeOver() {
     screen_.StartScreen(startRow, startColumn);
 }
 
-void ConsoleDisplay::PutBack() {
+void ConsoleDisplay::GiveBack() {
     if (!takenOver_) return;
     takenOver_ = false;
     DrawDifferences();

@@ -24,9 +24,9 @@ public:
     // Records the cursor as found and the window's place and size, hides the cursor and starts the screen at the
     // console's cursor. Nothing of the console's contents is assumed known afterwards.
     void TakeOver();
-    // Idempotent: the console shows the screen's last state, with the cursor at the screen's cursor in the shape
-    // and visibility found at the take-over.
-    void PutBack();
+    // The one inverse of TakeOver, idempotent: the console shows the screen's last state, with the cursor at the
+    // screen's cursor in the shape and visibility found at the take-over.
+    void GiveBack();
 
     // Brings the console up to date with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);

@@ -1,9 +1,12 @@
 // Windows host: reading keys from the console input buffer and from redirected standard input.
 #include "windows/console_keys.h"
 
+#include <algorithm>
 #include <csignal>
+#include <string>
 
 #include "errors/errors.h"
+#include "host/process_end.h"
 #include "windows/control_events.h"
 #include "windows/key_events.h"
 
@@ -17,7 +20,7 @@ constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_
 
 constexpr DWORD kEventsPerRead = 64;
 
-[[noreturn]] void ConsoleWentAway() { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, "the console went away"}; }
+[[noreturn]] void ConsoleWentAway() { EndOnHostFailure(std::string(kConsoleWentAway)); }
 
 // Waits for the handle or a control event.
 void WaitForInputOrControl(HANDLE input) {
@@ -45,7 +48,7 @@ void ConsoleKeys::TakeOver() {
     InstallControlHandler();
 }
 
-void ConsoleKeys::PutBack() {
+void ConsoleKeys::GiveBack() {
     RemoveControlHandler();
     if (modeFound_) SetConsoleMode(input_, *modeFound_);
     modeFound_.reset();
@@ -106,45 +109,41 @@ void ConsoleKeys::DiscardTypeAhead() {
 
 // --- Redirected standard input --------------------------------------------------------------------------------
 
-StreamKeys::StreamKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
+RedirectedInput::RedirectedInput(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
     : input_(input), pipe_(GetFileType(input) == FILE_TYPE_PIPE), display_(display), standardOutput_(standardOutput) {}
 
 // Whether a read would return at once: always for a file or a device, for a pipe when it holds bytes or has
 // been closed. A pipe that cannot be asked counts as empty.
-bool StreamKeys::ReadWouldReturn() const {
+bool RedirectedInput::Ready() {
     if (!pipe_) return true;
     DWORD available = 0;
     if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0) return available > 0;
     return GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-bool StreamKeys::Fill(bool wait, CursorShape shape) {
-    while (!ended_ && position_ == length_) {
-        if (!ReadWouldReturn()) {
-            if (!wait) return false;
-            HandleControlEnd();
-            standardOutput_.Flush();
-            display_.Present(shape);
-        }
-        DWORD count = 0;
-        const bool read = ReadFile(input_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &count, nullptr) != 0;
-        HandleControlEnd();  // a close interrupts a read that blocks
-        if (read && count > 0) {
-            position_ = 0;
-            length_ = count;
-        } else {
-            ended_ = true;  // the end of the input (a closed pipe, the null device), or an input that cannot be read
-        }
-    }
-    return position_ < length_;
-}
-
-bool StreamKeys::KeyWaiting() { return position_ < length_ || Fill(false); }
-
-KeyCode StreamKeys::ReadKey(CursorShape shape) {
+// A read that blocks is interrupted by a close of the console (the control handler cancels it). A pipe's read
+// that succeeds with no byte is a writer's empty write, not the end: only the pipe's closing is.
+ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), DWORD{1} << 30));
+    const bool read = ReadFile(input_, into.data(), wanted, &count, nullptr) != 0;
+    const DWORD error = read ? ERROR_SUCCESS : GetLastError();
     HandleControlEnd();
-    if (position_ == length_ && !Fill(true, shape)) return kKeyEndOfInput;
-    return KeyOfRedirectedByte(buffer_[position_++]);
+    if (read && count > 0) return {Result::Kind::Bytes, count};
+    if (read) return {pipe_ ? Result::Kind::NotYet : Result::Kind::End};
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {Result::Kind::End};
+    if (error == ERROR_OPERATION_ABORTED) return {Result::Kind::NotYet};
+    return {Result::Kind::Failed, 0, SystemMessage(error)};
 }
+
+void RedirectedInput::ActOnEvents() { HandleControlEnd(); }
+
+void RedirectedInput::BeforeWait(CursorShape shape) {
+    HandleControlEnd();
+    standardOutput_.Flush();
+    display_.Present(shape);
+}
+
+bool RedirectedInput::Wait() { return true; }  // the read blocks, until bytes, the end or a close
 
 }  // namespace chill::windows

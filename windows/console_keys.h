@@ -1,6 +1,6 @@
 // Windows host: where keys come from. ConsoleKeys reads the console's input buffer (key events, with Ctrl-C
-// and Ctrl-Break as keys); StreamKeys reads a redirected standard input a byte at a time (buffered), with the
-// byte rules of redirected input. Both bring standard output and the display up to date before they wait, and
+// and Ctrl-Break as keys); RedirectedInput reads a redirected standard input for the shared redirected key
+// source. Both bring standard output and the display up to date before they wait, and
 // end the program when the console is closed meanwhile.
 #pragma once
 
@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "console/keys.h"
+#include "host/stream_keys.h"
 #include "windows/console_display.h"
 #include "windows/handle_output.h"
 
@@ -25,10 +27,10 @@ class ConsoleKeys : public KeySource {
 public:
     ConsoleKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
 
-    // Keys without line editing, echo or Ctrl-C processing, and the control handler; PutBack gives back the
-    // mode found. PutBack is idempotent.
+    // Keys without line editing, echo or Ctrl-C processing, and the control handler; GiveBack gives back the
+    // mode found. GiveBack is idempotent.
     void TakeOver();
-    void PutBack();
+    void GiveBack();
 
     bool KeyWaiting() override;
     KeyCode ReadKey(CursorShape shape) override;
@@ -46,27 +48,21 @@ private:
     std::size_t next_ = 0;
 };
 
-class StreamKeys : public KeySource {
+// Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).
+class RedirectedInput : public ByteInput {
 public:
-    StreamKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override {}
+    RedirectedInput(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
+    bool Ready() override;
+    Result Read(std::span<std::uint8_t> into) override;
+    void ActOnEvents() override;
+    void BeforeWait(CursorShape shape) override;
+    bool Wait() override;
 
 private:
-    // Refills the buffer; with `wait`, blocks (showing the display with the cursor in `shape`) until bytes or the
-    // end arrive.
-    bool Fill(bool wait, CursorShape shape = CursorShape::Hidden);
-    bool ReadWouldReturn() const;
-
     HANDLE input_;
     bool pipe_;
     ConsoleDisplay& display_;
     HandleOutput& standardOutput_;
-    std::array<std::uint8_t, std::size_t{64} * 1024> buffer_{};
-    std::size_t position_ = 0;
-    std::size_t length_ = 0;
-    bool ended_ = false;
 };
 
 }  // namespace chill::windows

@@ -1,11 +1,14 @@
 // Windows host: standard output's buffer written to its handle.
 #include "windows/handle_output.h"
 
+#include "host/process_end.h"
+
 namespace chill::windows {
 namespace {
 constexpr DWORD kLargestWrite = DWORD{1} << 30;
 
-// The system's text for an error code, on one line.
+}  // namespace
+
 std::string SystemMessage(DWORD error) {
     char text[256] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
@@ -16,7 +19,6 @@ std::string SystemMessage(DWORD error) {
     }
     return message.empty() ? "system error " + std::to_string(error) : message;
 }
-}  // namespace
 
 bool HandleOutput::WriteAll(std::string& bytes, bool) {
     std::size_t done = 0;
@@ -26,7 +28,7 @@ bool HandleOutput::WriteAll(std::string& bytes, bool) {
         DWORD written = 0;
         const bool wrote = WriteFile(handle_, bytes.data() + done, wanted, &written, nullptr) != 0;
         if (!wrote || written == 0) {
-            Fail("write error: " + (wrote ? std::string("nothing written") : SystemMessage(GetLastError())));
+            Fail(WriteFailure(wrote ? std::string("nothing written") : SystemMessage(GetLastError())));
             bytes.clear();
             return false;
         }

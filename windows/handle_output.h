@@ -11,6 +11,9 @@
 
 namespace chill::windows {
 
+// The system's text for an error code, on one line.
+std::string SystemMessage(DWORD error);
+
 class HandleOutput : public BufferedOutput {
 public:
     explicit HandleOutput(HANDLE handle) : handle_(handle) {}

@@ -3,35 +3,29 @@
 
 #include <array>
 
-#include "console/cp437.h"
+#include "host/key_meanings.h"
 
 namespace chill::windows {
 namespace {
 
-constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD kAltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr DWORD kCtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
-// What each extended key delivers: alone, with Shift alone, with Ctrl (or Ctrl-Shift), with anything holding Alt.
-struct KeyActions {
+// The console's virtual keys that are named keys.
+struct VirtualKeyName {
     WORD virtualKey;
-    KeyCode plain;
-    KeyCode shifted;
-    KeyCode withCtrl;
-    KeyCode withAlt;
+    NamedKey key;
 };
 
-constexpr std::array kKeyActions = {
-    KeyActions{VK_UP, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
-    KeyActions{VK_DOWN, kKeyBell, kKeyBell, kKeyNoAction, kKeyNoAction},
-    KeyActions{VK_RIGHT, kKeyRight, kKeyRight, kKeyWordRight, kKeyNoAction},
-    KeyActions{VK_LEFT, kKeyLeft, kKeyLeft, kKeyWordLeft, kKeyNoAction},
-    KeyActions{VK_HOME, kKeyHome, kKeyHome, kKeyBell, kKeyNoAction},
-    KeyActions{VK_END, kKeyEnd, kKeyEnd, kKeyEraseToEnd, kKeyNoAction},
-    KeyActions{VK_INSERT, kKeyInsert, kKeyInsert, kKeyNoAction, kKeyNoAction},
-    KeyActions{VK_DELETE, kKeyDelete, kKeyDelete, kKeyNoAction, kKeyNoAction},
-    KeyActions{VK_PRIOR, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
-    KeyActions{VK_NEXT, kKeyBell, kKeyBell, kKeyBell, kKeyNoAction},
-    KeyActions{VK_CLEAR, kKeyNoAction, kKeyNoAction, kKeyNoAction, kKeyNoAction},  // keypad 5 without Num Lock
+constexpr std::array kNamedVirtualKeys = {
+    VirtualKeyName{VK_UP, NamedKey::Up},         VirtualKeyName{VK_DOWN, NamedKey::Down},
+    VirtualKeyName{VK_RIGHT, NamedKey::Right},   VirtualKeyName{VK_LEFT, NamedKey::Left},
+    VirtualKeyName{VK_HOME, NamedKey::Home},     VirtualKeyName{VK_END, NamedKey::End},
+    VirtualKeyName{VK_INSERT, NamedKey::Insert}, VirtualKeyName{VK_DELETE, NamedKey::Delete},
+    VirtualKeyName{VK_PRIOR, NamedKey::PageUp},  VirtualKeyName{VK_NEXT, NamedKey::PageDown},
+    VirtualKeyName{VK_CLEAR, NamedKey::Clear},   VirtualKeyName{VK_RETURN, NamedKey::Enter},
+    VirtualKeyName{VK_TAB, NamedKey::Tab},       VirtualKeyName{VK_ESCAPE, NamedKey::Escape},
+    VirtualKeyName{VK_BACK, NamedKey::Backspace}, VirtualKeyName{VK_CANCEL, NamedKey::Break},
 };
 
 bool IsModifierOrLock(WORD virtualKey) {
@@ -50,55 +44,44 @@ bool IsModifierOrLock(WORD virtualKey) {
     }
 }
 
-// The key of a typed character: control characters stand for themselves, the others are their code-page byte.
-KeyCode CharacterKey(wchar_t character) {
-    if (character == 3) return kKeyBreak;
-    if (character < 32) return character;
-    if (character >= 0xD800 && character <= 0xDFFF) return kKeyNoAction;  // the code page has nothing beyond the BMP
-    const std::optional<std::uint8_t> byte = UnicodeToCp437(character);
-    if (!byte || *byte == 253) return kKeyNoAction;
-    return *byte;
+Modifiers ModifiersOf(DWORD state) {
+    Modifiers modifiers = 0;
+    if ((state & SHIFT_PRESSED) != 0) modifiers |= kShift;
+    if ((state & kAltKeys) != 0) modifiers |= kAlt;
+    if ((state & kCtrlKeys) != 0) modifiers |= kCtrl;
+    return modifiers;
 }
 
-KeyCode WithAlt(WORD virtualKey) {
-    const bool letterOrDigit = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
-    return letterOrDigit || virtualKey == VK_OEM_MINUS || virtualKey == VK_OEM_PLUS ? kKeyBell : kKeyNoAction;
+// The character that a key types without Alt, for the meaning of Alt with it: a letter, a digit, '-' or '='.
+char32_t UnshiftedCharacter(WORD virtualKey) {
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return virtualKey;
+    if (virtualKey == VK_OEM_MINUS) return '-';
+    if (virtualKey == VK_OEM_PLUS) return '=';
+    return 0;
 }
 
-KeyCode KeyOfPress(const KEY_EVENT_RECORD& event) {
+// The meaning of a typed UTF-16 unit: the code page has nothing beyond the Basic Multilingual Plane.
+std::optional<KeyCode> CharacterMeaning(wchar_t character, Modifiers modifiers = 0) {
+    if (character >= 0xD800 && character <= 0xDFFF) return std::nullopt;
+    return MeaningOfCharacter(static_cast<char32_t>(character), modifiers);
+}
+
+std::optional<KeyCode> KeyOfPress(const KEY_EVENT_RECORD& event) {
     const WORD key = event.wVirtualKeyCode;
-    const DWORD state = event.dwControlKeyState;
-    const bool alt = (state & kAlt) != 0;
-    const bool ctrl = (state & kCtrl) != 0;
-    const bool shift = (state & SHIFT_PRESSED) != 0;
+    const Modifiers modifiers = ModifiersOf(event.dwControlKeyState);
     const wchar_t character = event.uChar.UnicodeChar;
 
-    for (const KeyActions& row : kKeyActions) {
-        if (row.virtualKey != key) continue;
-        if (alt) return row.withAlt;
-        if (ctrl) return row.withCtrl;
-        return shift ? row.shifted : row.plain;
+    for (const VirtualKeyName& row : kNamedVirtualKeys) {
+        if (row.virtualKey == key) return MeaningOf(row.key, modifiers);
     }
-    if (key >= VK_F1 && key <= VK_F24) return alt || ctrl || shift ? kKeyBell : kKeyNoAction;
-    if (key == VK_CANCEL) return kKeyBreak;  // Ctrl-Break
+    if (key >= VK_F1 && key <= VK_F24) return MeaningOf(NamedKey::Function, modifiers);
     // AltGr is Ctrl with the right Alt: the characters it types are characters.
-    if (alt && ctrl && character >= 32) return CharacterKey(character);
-    switch (key) {
-        case VK_RETURN:
-            return alt ? kKeyNoAction : ctrl ? kKeyInsertOff : kKeyEnter;
-        case VK_BACK:
-            return alt ? kKeyNoAction : ctrl ? 127 : kKeyBackspace;
-        case VK_TAB:
-            if (alt || ctrl) return kKeyNoAction;
-            return shift ? kKeyBell : kKeyTab;
-        case VK_ESCAPE:
-            return alt ? kKeyNoAction : kKeyEscape;
-        default:
-            break;
-    }
-    if (alt) return WithAlt(key);
-    if (character == 0) return ctrl && key == '2' ? kKeyBell : kKeyNoAction;  // Ctrl-2 types the character 0
-    return CharacterKey(character);
+    const bool altGr = (modifiers & kAlt) != 0 && (modifiers & kCtrl) != 0;
+    if (altGr && character >= 32) return CharacterMeaning(character);
+    if ((modifiers & kAlt) != 0) return MeaningOfCharacter(UnshiftedCharacter(key), kAlt);
+    // Ctrl-2 types the character 0; any other key that types nothing is no character.
+    if (character == 0) return (modifiers & kCtrl) != 0 && key == '2' ? MeaningOfCharacter(0) : kKeyNoAction;
+    return CharacterMeaning(character);
 }
 
 }  // namespace
@@ -107,7 +90,7 @@ std::optional<KeyCode> KeyOfEvent(const KEY_EVENT_RECORD& event) {
     if (!event.bKeyDown) {
         // A character composed with Alt and the keypad digits comes with the release of Alt.
         if (event.wVirtualKeyCode == VK_MENU && event.uChar.UnicodeChar != 0) {
-            return CharacterKey(event.uChar.UnicodeChar);
+            return CharacterMeaning(event.uChar.UnicodeChar);
         }
         return std::nullopt;
     }

@@ -4,14 +4,17 @@
 #include <io.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/process_end.h"
+#include "host/stream_keys.h"
 #include "runtime/host.h"
-#include "runtime/start_up.h"
+#include "runtime/frame.h"
 #include "windows/console_display.h"
 #include "windows/console_keys.h"
 #include "windows/control_events.h"
@@ -22,7 +25,6 @@ extern char** environ;
 namespace chill::windows {
 namespace {
 
-constexpr DWORD kPauseMs = 150;
 // The status with which the system ends a process when its console is closed.
 constexpr int kClosedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
 
@@ -45,7 +47,7 @@ public:
                 ConsoleDisplay& display)
         : Host(std::move(streams)), standardOutput_(standardOutput), consoleKeys_(consoleKeys), display_(display) {}
 
-    void TakeOverConsole(TextScreen& screen) override {
+    void TakeOver(TextScreen& screen) override {
         if (consoleKeys_ != nullptr) consoleKeys_->TakeOver();
         if (display_.exists()) {
             display_.TakeOver();
@@ -54,21 +56,25 @@ public:
         }
     }
 
-    void Pause(TextScreen&) override {
-        standardOutput_.Flush();
-        display_.Present(CursorShape::Hidden);
-        if (ControlWake() != nullptr) {
-            WaitForSingleObject(ControlWake(), kPauseMs);
-        } else {
-            Sleep(kPauseMs);
-        }
-        HandleControlEnd();
+    void GiveBack(TextScreen&, EndPlace) override {
+        standardOutput_.FlushQuietly();
+        display_.GiveBack();
+        if (consoleKeys_ != nullptr) consoleKeys_->GiveBack();
     }
 
-    void PutBackConsole(TextScreen&, bool) override {
-        standardOutput_.FlushQuietly();
-        display_.PutBack();
-        if (consoleKeys_ != nullptr) consoleKeys_->PutBack();
+    void Update() override {
+        HandleControlEnd();
+        standardOutput_.Flush();
+        display_.Present(CursorShape::Hidden);
+    }
+
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        const DWORD wait = static_cast<DWORD>(most.count());
+        if (ControlWake() != nullptr) {
+            WaitForSingleObject(ControlWake(), wait);
+        } else {
+            Sleep(wait);
+        }
     }
 
 private:
@@ -77,11 +83,7 @@ private:
     ConsoleDisplay& display_;
 };
 
-void ReportFailure(char** argv, const std::string& failure) {
-    std::string line = argv != nullptr && argv[0] != nullptr ? argv[0] : "chill";
-    line += ": ";
-    line += failure;
-    line += '\n';
+void WriteToStandardError(const std::string& line) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -91,7 +93,7 @@ void ReportFailure(char** argv, const std::string& failure) {
 
 namespace chill {
 
-int RunProgram(char** argv) {
+int RunProgram(char** argv, const Program& program) {
     using namespace windows;
     // The host reads and writes the handles themselves; the C run-time's streams are made binary all the same,
     // so that nothing written through them turns a line feed into a carriage return and a line feed.
@@ -116,29 +118,29 @@ int RunProgram(char** argv) {
     {
         ConsoleDisplay display(displayHandle, screen);
         std::unique_ptr<ConsoleKeys> consoleKeys;
+        std::unique_ptr<RedirectedInput> redirected;
         std::unique_ptr<KeySource> streamKeys;
         if (inputIsConsole) {
             consoleKeys = std::make_unique<ConsoleKeys>(input, display, standardOutput);
         } else {
-            streamKeys = std::make_unique<StreamKeys>(input, display, standardOutput);
+            redirected = std::make_unique<RedirectedInput>(input, display, standardOutput);
+            streamKeys = std::make_unique<StreamKeys>(*redirected);
         }
         KeySource& keys = consoleKeys ? static_cast<KeySource&>(*consoleKeys) : *streamKeys;
         WindowsHost host({inputIsConsole, outputIsConsole, standardOutput, keys, EnvironmentEntries(environ)},
                          standardOutput, consoleKeys.get(), display);
-        outcome = StartUp(host, screen);
+        outcome = RunInFrame(program, host, screen);
     }
     if (separateDisplay != nullptr) CloseHandle(separateDisplay);
 
-    if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
-    if (!outcome.failure.empty()) {
-        ReportFailure(argv, outcome.failure);
-        return outcome.status != 0 ? outcome.status : 1;
-    }
-    if (outcome.signal != 0) {
+    const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
+    if (!end.report.empty()) WriteToStandardError(end.report);
+    if (end.signal != 0) {
+        // An end requested from outside (the console closed, a logoff): the status the system gives it.
         EndDone();
         return kClosedStatus;
     }
-    return outcome.status;
+    return end.status;
 }
 
 }  // namespace chill
