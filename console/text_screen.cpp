@@ -50,7 +50,7 @@ void TextScreen::PutGlyph(std::uint8_t byte) {
     if (pendingWrap()) NewLine();
     cells_[Index(cursorRow_, cursorColumn_)] = Cell{byte, attribute_};
     blankIn_ = kNotBlank;
-    ++cursorColumn_;
+    PlaceCursor(cursorRow_, cursorColumn_ + 1);
 }
 
 void TextScreen::NoteScroll(ScreenChanges::Scroll kind) {
@@ -196,23 +196,23 @@ void TextScreen::WriteChar(std::uint8_t byte) {
             return;
         case control::kCursorRight:
             if (cursorColumn_ + 1 <= width) {
-                ++cursorColumn_;
+                PlaceCursor(cursorRow_, cursorColumn_ + 1);
             } else if (inWindow && cursorRow_ != windowBottom) {
                 PlaceCursor(cursorRow_ + 1, 1);
             }
             return;
         case control::kCursorLeft:
             if (cursorColumn_ - 1 >= 1) {
-                --cursorColumn_;
+                PlaceCursor(cursorRow_, cursorColumn_ - 1);
             } else if (inWindow && cursorRow_ != windowTop) {
                 PlaceCursor(cursorRow_ - 1, width);
             }
             return;
         case control::kCursorUp:
-            if (inWindow && cursorRow_ != windowTop) --cursorRow_;
+            if (inWindow && cursorRow_ != windowTop) PlaceCursor(cursorRow_ - 1, cursorColumn_);
             return;
         case control::kCursorDown:
-            if (inWindow && cursorRow_ != windowBottom) ++cursorRow_;
+            if (inWindow && cursorRow_ != windowBottom) PlaceCursor(cursorRow_ + 1, cursorColumn_);
             return;
         default:
             PutGlyph(byte);
@@ -227,12 +227,11 @@ void TextScreen::ShowGlyph(std::uint8_t byte) {
 
 void TextScreen::NewLine() {
     FirstOperation();
-    cursorColumn_ = 1;
     if (cursorRow_ == windowBottom || cursorRow_ == height) {
         ScrollWindow();
-        cursorRow_ = windowBottom;
+        PlaceCursor(windowBottom, 1);
     } else {
-        ++cursorRow_;
+        PlaceCursor(cursorRow_ + 1, 1);
     }
 }
 
@@ -258,14 +257,14 @@ void TextScreen::PlainChar(std::uint8_t byte) {
             SoundBell();
             return;
         case control::kBackspace:
-            if (cursorColumn_ > 1) cursorColumn_ = std::min(cursorColumn_, width + 1) - 1;
+            if (cursorColumn_ > 1) PlaceCursor(cursorRow_, std::min(cursorColumn_, width + 1) - 1);
             return;
         case control::kCarriageReturn:
-            cursorColumn_ = 1;
+            PlaceCursor(cursorRow_, 1);
             return;
         case control::kLineFeed:
             if (cursorRow_ < height) {
-                ++cursorRow_;
+                PlaceCursor(cursorRow_ + 1, cursorColumn_);
                 return;
             }
             // The console's own output scrolls the whole display, the key-label row included.
@@ -282,7 +281,7 @@ void TextScreen::PlainChar(std::uint8_t byte) {
             }
             cells_[Index(cursorRow_, cursorColumn_)].glyph = byte;
             blankIn_ = kNotBlank;
-            ++cursorColumn_;
+            PlaceCursor(cursorRow_, cursorColumn_ + 1);
             return;
     }
 }

@@ -132,6 +132,9 @@ ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
     if (read && count > 0) return {Result::Kind::Bytes, count};
     if (read) return {pipe_ ? Result::Kind::NotYet : Result::Kind::End};
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {Result::Kind::End};
+    // No standard input at all (a missing or closed handle) is an empty input, as the POSIX host's closed
+    // descriptor 0 is.
+    if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION) return {Result::Kind::End};
     if (error == ERROR_OPERATION_ABORTED) return {Result::Kind::NotYet};
     return {Result::Kind::Failed, 0, SystemMessage(error)};
 }
