@@ -43,8 +43,7 @@ void RunPass(ProgramIo& io, CalculatorVariables& v) {
     step(20), PrintWholeNumber(output, v.windVelocity, Separator::Semicolon);
     step(21), endLine(" miles per hour.");
     step(22), endLine("");
-    step(23),
-        InputWholeNumber(io, "      Please enter the present temperature in degrees Farenheit", v.temperature);
+    step(23), InputWholeNumber(io, "      Please enter the present temperature in degrees Farenheit", v.temperature);
     step(24), endLine("");
     step(25), keep("      The present temperature is ");
     step(26), PrintWholeNumber(output, v.temperature, Separator::Semicolon);

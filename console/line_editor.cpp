@@ -16,8 +16,7 @@ bool IsWordCharacter(std::uint8_t c) {
 
 }  // namespace
 
-LineEditor::LineEditor(ProgramIo& io)
-    : io_(io), screen_(io.screen), echo_(io.inputIsConsole || io.outputIsConsole()) {}
+LineEditor::LineEditor(ProgramIo& io) : io_(io), screen_(io.screen), echo_(io.inputIsConsole || io.outputIsConsole()) {}
 
 std::string LineEditor::ReadLine() {
     entry_.clear();

@@ -19,9 +19,7 @@ std::string CannotShowScreenFailure(std::string_view term) {
     return line;
 }
 
-void EndOnHostFailure(std::string failure) {
-    throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, std::move(failure)};
-}
+void EndOnHostFailure(std::string failure) { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, std::move(failure)}; }
 
 std::string FailureReport(const char* programName, std::string_view failure) {
     std::string line = programName != nullptr && *programName != '\0' ? programName : "chill";

@@ -32,7 +32,9 @@ struct ScreenView {
 
     int bottom() const { return top + rows - 1; }
     int right() const { return left + columns - 1; }
-    bool Shows(int row, int column) const { return row >= top && row <= bottom() && column >= left && column <= right(); }
+    bool Shows(int row, int column) const {
+        return row >= top && row <= bottom() && column >= left && column <= right();
+    }
     // The window's cell (1-based) of a screen cell that the view shows.
     int WindowRow(int row) const { return row - top + 1; }
     int WindowColumn(int column) const { return column - left + 1; }

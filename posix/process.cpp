@@ -19,8 +19,8 @@
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_description.h"
-#include "runtime/host.h"
 #include "runtime/frame.h"
+#include "runtime/host.h"
 
 namespace chill::posix {
 namespace {

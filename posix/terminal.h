@@ -10,9 +10,9 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
-#include "runtime/host.h"
 #include "posix/output_channel.h"
 #include "posix/signals.h"
+#include "runtime/host.h"
 #include "terminal/renderer.h"
 
 namespace chill::posix {

@@ -13,8 +13,8 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
-#include "runtime/host.h"
 #include "host/screen_view.h"
+#include "runtime/host.h"
 #include "terminal/capabilities.h"
 #include "terminal/display_modes.h"
 

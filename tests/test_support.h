@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
 #include <deque>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/program_io.h"
 #include "console/keys.h"
+#include "console/program_io.h"
 #include "console/text_screen.h"
 #include "runtime/host.h"
 #include "tests/support/text.h"

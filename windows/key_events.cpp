@@ -18,13 +18,13 @@ struct VirtualKeyName {
 };
 
 constexpr std::array kNamedVirtualKeys = {
-    VirtualKeyName{VK_UP, NamedKey::Up},         VirtualKeyName{VK_DOWN, NamedKey::Down},
-    VirtualKeyName{VK_RIGHT, NamedKey::Right},   VirtualKeyName{VK_LEFT, NamedKey::Left},
-    VirtualKeyName{VK_HOME, NamedKey::Home},     VirtualKeyName{VK_END, NamedKey::End},
-    VirtualKeyName{VK_INSERT, NamedKey::Insert}, VirtualKeyName{VK_DELETE, NamedKey::Delete},
-    VirtualKeyName{VK_PRIOR, NamedKey::PageUp},  VirtualKeyName{VK_NEXT, NamedKey::PageDown},
-    VirtualKeyName{VK_CLEAR, NamedKey::Clear},   VirtualKeyName{VK_RETURN, NamedKey::Enter},
-    VirtualKeyName{VK_TAB, NamedKey::Tab},       VirtualKeyName{VK_ESCAPE, NamedKey::Escape},
+    VirtualKeyName{VK_UP, NamedKey::Up},          VirtualKeyName{VK_DOWN, NamedKey::Down},
+    VirtualKeyName{VK_RIGHT, NamedKey::Right},    VirtualKeyName{VK_LEFT, NamedKey::Left},
+    VirtualKeyName{VK_HOME, NamedKey::Home},      VirtualKeyName{VK_END, NamedKey::End},
+    VirtualKeyName{VK_INSERT, NamedKey::Insert},  VirtualKeyName{VK_DELETE, NamedKey::Delete},
+    VirtualKeyName{VK_PRIOR, NamedKey::PageUp},   VirtualKeyName{VK_NEXT, NamedKey::PageDown},
+    VirtualKeyName{VK_CLEAR, NamedKey::Clear},    VirtualKeyName{VK_RETURN, NamedKey::Enter},
+    VirtualKeyName{VK_TAB, NamedKey::Tab},        VirtualKeyName{VK_ESCAPE, NamedKey::Escape},
     VirtualKeyName{VK_BACK, NamedKey::Backspace}, VirtualKeyName{VK_CANCEL, NamedKey::Break},
 };
 

@@ -13,8 +13,8 @@
 
 #include "host/process_end.h"
 #include "host/stream_keys.h"
-#include "runtime/host.h"
 #include "runtime/frame.h"
+#include "runtime/host.h"
 #include "windows/console_display.h"
 #include "windows/console_keys.h"
 #include "windows/control_events.h"

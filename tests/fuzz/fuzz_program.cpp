@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
 #include "calculator/calculator_loop.h"
+#include "console/keys.h"
 #include "runtime/frame.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/test_support.h"
