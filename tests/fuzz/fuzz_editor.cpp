@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzKeys keys(ParseEvents(data + kSettingBytes, size - kSettingBytes), byteRules);
     ProgramIo io{screen, output, keys, inputIsConsole};
-    LineEditor editor(console);
+    LineEditor editor(io);
     const bool echo = inputIsConsole || outputIsConsole;
 
     for (;;) {
