@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "windows/crash_handler.h"
 
 namespace chill::windows {
 namespace {
@@ -20,36 +21,109 @@ bool SameCursor(const CONSOLE_CURSOR_INFO& a, const CONSOLE_CURSOR_INFO& b) {
     return a.bVisible == b.bVisible && (a.bVisible == 0 || a.dwSize == b.dwSize);
 }
 
+// The glyphs that show as an empty cell.
+constexpr bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 255; }
+
 }  // namespace
+
+bool ConsoleDisplay::ReadWindow(COORD& origin, WindowSize& window, COORD* cursor) const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output_, &info) == 0) return false;
+    origin = COORD{info.srWindow.Left, info.srWindow.Top};
+    window = WindowSize{info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
+    if (cursor != nullptr) *cursor = info.dwCursorPosition;
+    return true;
+}
 
 void ConsoleDisplay::TakeOver() {
     if (output_ == nullptr || takenOver_) return;
     takenOver_ = true;
     CONSOLE_CURSOR_INFO cursor{};
-    if (GetConsoleCursorInfo(output_, &cursor) != 0) cursorFound_ = cursor;
+    if (GetConsoleCursorInfo(output_, &cursor) != 0) {
+        cursorFound_ = cursor;
+        RecordCursorFound(output_, cursor);
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output_, &info) != 0) coloursFound_ = info.wAttributes;
     int startRow = 1;
     int startColumn = 1;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
-        origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
-        rows_ = std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 0, static_cast<int>(TextScreen::height));
-        columns_ = std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 0, static_cast<int>(TextScreen::width));
-        startRow = std::clamp(info.dwCursorPosition.Y - origin_.Y + 1, 1, static_cast<int>(TextScreen::height));
-        startColumn = std::clamp(info.dwCursorPosition.X - origin_.X + 1, 1, static_cast<int>(TextScreen::width));
+    COORD at{0, 0};
+    window_ = WindowSize{};
+    origin_ = COORD{0, 0};
+    if (ReadWindow(origin_, window_, &at)) {
+        startRow = std::clamp(at.Y - origin_.Y + 1, 1, static_cast<int>(TextScreen::height));
+        startColumn = std::clamp(at.X - origin_.X + 1, 1, static_cast<int>(TextScreen::width));
     }
-    shown_.fill(std::nullopt);
-    cursorAt_.reset();
+    view_ = ViewOf(window_, startRow, startColumn, ScreenView{});
+    Forget();
     cursorSent_.reset();
     ShowCursor(std::nullopt);
     screen_.StartScreen(startRow, startColumn);
 }
 
-void ConsoleDisplay::GiveBack() {
+void ConsoleDisplay::WindowChanged() {
     if (!takenOver_) return;
-    takenOver_ = false;
+    COORD origin{0, 0};
+    WindowSize window;
+    if (!ReadWindow(origin, window, nullptr)) return;
+    if (window == window_ && origin.X == origin_.X && origin.Y == origin_.Y) return;
+    origin_ = origin;
+    window_ = window;
+    Forget();
+}
+
+// Nothing that the window shows is known any more: all of it is drawn at the next Present.
+void ConsoleDisplay::Forget() {
+    shown_.fill(std::nullopt);
+    outsideCleared_ = false;
+    cursorAt_.reset();
+}
+
+// The view follows the cursor (host/screen_view.h); what the window showed no longer matches when it moved.
+void ConsoleDisplay::FollowCursor() {
+    const ScreenView view = ViewOf(window_, screen_.cursorRow(), screen_.cursorColumn(), view_);
+    if (view == view_) return;
+    view_ = view;
+    shown_.fill(std::nullopt);
+    cursorAt_.reset();
+}
+
+void ConsoleDisplay::GiveBack(EndPlace place) {
+    if (!takenOver_) return;
     DrawDifferences();
-    PlaceCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)));
+    takenOver_ = false;
+    const int windowRows = window_.known() ? window_.rows : view_.rows;
+    const int windowColumns = window_.known() ? window_.columns : view_.columns;
+    const int row = std::clamp(screen_.cursorRow(), view_.top, view_.bottom());
+    const int column = std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left,
+                                  view_.right());
+    int windowRow = view_.WindowRow(row);
+    int windowColumn = view_.WindowColumn(column);
+    bool blankAfter = BlankFrom(row, column);
+    bool scrolled = false;
+    if (place == EndPlace::FreshLine && !(column == view_.left && blankAfter)) {
+        // The start of the line below, so that whatever comes next starts a line of its own.
+        windowColumn = 1;
+        if (windowRow < windowRows) {
+            ++windowRow;
+            blankAfter = row == view_.bottom() || BlankFrom(row + 1, view_.left);
+        } else {
+            PlaceCursor(windowRow, windowColumn);
+            DWORD written = 0;
+            WriteConsoleW(output_, L"\n", 1, &written, nullptr);  // the console scrolls, in its own colours
+            scrolled = true;
+            blankAfter = false;
+        }
+    }
+    if (blankAfter) {
+        // What the shell writes next comes in the console's own colours, not in the screen's blanks.
+        for (int r = windowRow; r <= windowRows; ++r) Blank(r, r == windowRow ? windowColumn : 1, windowColumns);
+    }
+    if (!scrolled) PlaceCursor(windowRow, windowColumn);
+    cursorAt_.reset();
     if (cursorFound_) SetConsoleCursorInfo(output_, &*cursorFound_);
+    ForgetCursorFound();
+    cursorSent_.reset();
 }
 
 void ConsoleDisplay::Present(CursorShape shape) {
@@ -59,12 +133,42 @@ void ConsoleDisplay::Present(CursorShape shape) {
         ShowCursor(std::nullopt);
         return;
     }
-    // The pending-wrap column shows on the last column; a cursor outside what the window shows stays hidden.
-    const int row = screen_.cursorRow();
-    const int column = std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width));
-    if (row > rows_ || column > columns_) return;
-    PlaceCursor(row, column);
+    // The pending-wrap column shows on the last column; the view holds the cursor.
+    const int row = std::clamp(screen_.cursorRow(), view_.top, view_.bottom());
+    const int column = std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left,
+                                  view_.right());
+    PlaceCursor(view_.WindowRow(row), view_.WindowColumn(column));
     ShowCursor(shape);
+}
+
+// On a window larger than the screen, everything outside it, in the console's own colours.
+void ConsoleDisplay::ClearOutside() {
+    outsideCleared_ = true;
+    for (const WindowArea& area : OutsideOf(window_)) {
+        if (area.empty()) continue;
+        for (int row = area.firstRow; row <= area.lastRow; ++row) Blank(row, area.firstColumn, area.lastColumn);
+    }
+}
+
+// Blanks the window's row from one column to another, in the console's own colours.
+void ConsoleDisplay::Blank(int windowRow, int firstColumn, int lastColumn) {
+    if (lastColumn < firstColumn) return;
+    ShowCursor(std::nullopt);
+    const DWORD length = static_cast<DWORD>(lastColumn - firstColumn + 1);
+    const COORD from = ConsoleCell(windowRow, firstColumn);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output_, L' ', length, from, &done);
+    FillConsoleOutputAttribute(output_, coloursFound_, length, from, &done);
+}
+
+// Whether the screen has only blanks from (row, column) to the end of what the window shows of it.
+bool ConsoleDisplay::BlankFrom(int row, int column) const {
+    for (int r = row; r <= view_.bottom(); ++r) {
+        for (int c = r == row ? column : view_.left; c <= view_.right(); ++c) {
+            if (!IsBlank(screen_.cell(r, c).glyph)) return false;
+        }
+    }
+    return true;
 }
 
 void ConsoleDisplay::DrawDifferences() {
@@ -73,16 +177,18 @@ void ConsoleDisplay::DrawDifferences() {
         DWORD written = 0;
         WriteConsoleW(output_, L"\a", 1, &written, nullptr);
     }
-    for (int row = 1; row <= rows_; ++row) {
-        int column = 1;
-        while (column <= columns_) {
+    FollowCursor();
+    if (!outsideCleared_) ClearOutside();
+    for (int row = view_.top; row <= view_.bottom(); ++row) {
+        int column = view_.left;
+        while (column <= view_.right()) {
             if (shown_[Index(row, column)] == screen_.cell(row, column)) {
                 ++column;
                 continue;
             }
             const int first = column;
             int last = column;
-            for (int next = column + 1; next <= columns_ && next - last <= kLargestGapToJoin; ++next) {
+            for (int next = column + 1; next <= view_.right() && next - last <= kLargestGapToJoin; ++next) {
                 if (shown_[Index(row, next)] != screen_.cell(row, next)) last = next;
             }
             DrawRun(row, first, last);
@@ -101,14 +207,19 @@ void ConsoleDisplay::DrawRun(int row, int first, int last) {
         cells[i].Attributes = cell.attribute;
         shown_[Index(row, first + i)] = cell;
     }
-    const SHORT top = static_cast<SHORT>(origin_.Y + row - 1);
-    SMALL_RECT region{static_cast<SHORT>(origin_.X + first - 1), top, static_cast<SHORT>(origin_.X + last - 1), top};
+    const COORD from = ConsoleCell(view_.WindowRow(row), view_.WindowColumn(first));
+    SMALL_RECT region{from.X, from.Y, static_cast<SHORT>(from.X + count - 1), from.Y};
     WriteConsoleOutputW(output_, cells.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &region);
 }
 
+// The console's cell of a window cell (1-based).
+COORD ConsoleDisplay::ConsoleCell(int row, int column) const {
+    return COORD{static_cast<SHORT>(origin_.X + column - 1), static_cast<SHORT>(origin_.Y + row - 1)};
+}
+
+// Places the cursor on a window cell (1-based).
 void ConsoleDisplay::PlaceCursor(int row, int column) {
-    const COORD place{static_cast<SHORT>(origin_.X + column - 1), static_cast<SHORT>(origin_.Y + row - 1)};
-    if (row > rows_ || column > columns_) return;
+    const COORD place = ConsoleCell(row, column);
     if (cursorAt_ && cursorAt_->X == place.X && cursorAt_->Y == place.Y) return;
     SetConsoleCursorPosition(output_, place);
     cursorAt_ = place;

@@ -1,7 +1,9 @@
 // Windows host: the console window that shows the text screen. The model's cells are written with
 // WriteConsoleOutputW (code-page glyphs as Unicode, the attribute byte as it is), only where they differ from
-// what the console shows; the cursor is placed, shown and shaped with the console's cursor calls. The model sits
-// at the top-left of the console window as found at the take-over; only the part that fits is drawn.
+// what the console shows; the cursor is placed, shown and shaped with the console's cursor calls. The screen is
+// shown on the console's visible window (not its whole buffer) as every host shows it on a window of any size
+// (host/screen_view.h): a larger window shows it at its top-left with everything else cleared in the console's
+// own colours; a smaller one shows the part that holds the cursor. A change of the window's size repaints.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +13,8 @@
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "host/screen_view.h"
+#include "runtime/host.h"
 
 namespace chill::windows {
 
@@ -21,20 +25,33 @@ public:
 
     bool exists() const { return output_ != nullptr; }
 
-    // Records the cursor as found and the window's place and size, hides the cursor and starts the screen at the
-    // console's cursor. Nothing of the console's contents is assumed known afterwards.
+    // Records the cursor and the colours as found and the window's place and size, hides the cursor and starts
+    // the screen at the console's cursor. Nothing of the console's contents is assumed known afterwards.
     void TakeOver();
-    // The one inverse of TakeOver, idempotent: the console shows the screen's last state, with the cursor at the
-    // screen's cursor in the shape and visibility found at the take-over.
-    void GiveBack();
+    // The one inverse of TakeOver, idempotent: the console shows the screen's last state, with the cursor at
+    // `place` in the shape and visibility found at the take-over, and what follows it on the window blank in
+    // the console's own colours when the screen has nothing more there.
+    void GiveBack(EndPlace place);
 
     // Brings the console up to date with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
 
+    // The console's window may have changed its size (a buffer-size event): the next Present repaints all on the
+    // window as it is now, when it changed.
+    void WindowChanged();
+
 private:
     static int Index(int row, int column) { return (row - 1) * TextScreen::width + (column - 1); }
+    // Reads the window's place and size; false when the console cannot say.
+    bool ReadWindow(COORD& origin, WindowSize& window, COORD* cursor) const;
+    void Forget();
+    void FollowCursor();
+    void ClearOutside();
+    void Blank(int windowRow, int firstColumn, int lastColumn);
+    bool BlankFrom(int row, int column) const;
     void DrawDifferences();
     void DrawRun(int row, int first, int last);
+    COORD ConsoleCell(int row, int column) const;
     void PlaceCursor(int row, int column);
     void ShowCursor(std::optional<CursorShape> shape);
 
@@ -42,9 +59,11 @@ private:
     TextScreen& screen_;
     bool takenOver_ = false;
     std::optional<CONSOLE_CURSOR_INFO> cursorFound_;
-    COORD origin_{0, 0};             // the console cell of row 1, column 1
-    int rows_ = TextScreen::height;  // how much of the model the console shows
-    int columns_ = TextScreen::width;
+    WORD coloursFound_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;  // the console's own, for what is cleared
+    COORD origin_{0, 0};  // the console cell of the window's row 1, column 1
+    WindowSize window_;   // the window's size; unknown when the console cannot say (taken as the screen's)
+    ScreenView view_;     // the part of the screen that the window shows
+    bool outsideCleared_ = false;
     std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shown_{};
     std::optional<COORD> cursorAt_;
     std::optional<CONSOLE_CURSOR_INFO> cursorSent_;

@@ -8,17 +8,27 @@
 #include "errors/errors.h"
 #include "host/process_end.h"
 #include "windows/control_events.h"
+#include "windows/crash_handler.h"
 #include "windows/key_events.h"
 
 namespace chill::windows {
 namespace {
 
-// The input modes that the program turns off: line editing, echo, Ctrl-C processing, and the mouse, window and
-// escape-sequence input it has no use for.
+// The input modes that the program turns off: line editing, echo, Ctrl-C processing, and the mouse and
+// escape-sequence input it has no use for; and the one it turns on: the window's size changes, as events.
 constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                            ENABLE_WINDOW_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+                            ENABLE_VIRTUAL_TERMINAL_INPUT;
+constexpr DWORD kModesOn = ENABLE_WINDOW_INPUT;
 
 constexpr DWORD kEventsPerRead = 64;
+
+// The time the main thread is in a read that may block, or about to begin one.
+struct BlockingRead {
+    BlockingRead() { BeginBlockingRead(); }
+    ~BlockingRead() { EndBlockingRead(); }
+    BlockingRead(const BlockingRead&) = delete;
+    BlockingRead& operator=(const BlockingRead&) = delete;
+};
 
 [[noreturn]] void ConsoleWentAway() { EndOnHostFailure(std::string(kConsoleWentAway)); }
 
@@ -32,6 +42,7 @@ void WaitForInputOrControl(HANDLE input) {
 
 void HandleControlEnd() {
     if (EndRequested()) throw ProgramEnd{ProgramEnd::Kind::Signal, SIGTERM};
+    if (InterruptRequested()) throw ProgramEnd{ProgramEnd::Kind::Signal, SIGINT};
 }
 
 // --- The console input buffer ---------------------------------------------------------------------------------
@@ -43,14 +54,14 @@ void ConsoleKeys::TakeOver() {
     DWORD mode = 0;
     if (!modeFound_ && GetConsoleMode(input_, &mode) != 0) {
         modeFound_ = mode;
-        SetConsoleMode(input_, mode & ~kModesOff);
+        RecordInputModeFound(input_, mode);
+        SetConsoleMode(input_, (mode & ~kModesOff) | kModesOn);
     }
-    InstallControlHandler();
 }
 
 void ConsoleKeys::GiveBack() {
-    RemoveControlHandler();
     if (modeFound_) SetConsoleMode(input_, *modeFound_);
+    ForgetInputModeFound();
     modeFound_.reset();
 }
 
@@ -64,6 +75,7 @@ bool ConsoleKeys::ReadAvailable() {
         DWORD read = 0;
         if (ReadConsoleInputW(input_, events, kEventsPerRead, &read) == 0) ConsoleWentAway();
         for (DWORD i = 0; i < read; ++i) {
+            if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) display_.WindowChanged();
             if (events[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& event = events[i].Event.KeyEvent;
             const std::optional<KeyCode> key = KeyOfEvent(event);
@@ -121,13 +133,20 @@ bool RedirectedInput::Ready() {
     return GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-// A read that blocks is interrupted by a close of the console (the control handler cancels it). A pipe's read
+// A read that blocks is interrupted by a close of the console or a Ctrl-C (the control handler cancels it). A pipe's read
 // that succeeds with no byte is a writer's empty write, not the end: only the pipe's closing is.
 ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
+    if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) return {Result::Kind::End};  // no standard input at all
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), DWORD{1} << 30));
-    const bool read = ReadFile(input_, into.data(), wanted, &count, nullptr) != 0;
-    const DWORD error = read ? ERROR_SUCCESS : GetLastError();
+    bool read = false;
+    DWORD error = ERROR_SUCCESS;
+    {
+        const BlockingRead reading;
+        HandleControlEnd();  // an end requested from here on interrupts the read
+        read = ReadFile(input_, into.data(), wanted, &count, nullptr) != 0;
+        error = read ? ERROR_SUCCESS : GetLastError();
+    }
     HandleControlEnd();
     if (read && count > 0) return {Result::Kind::Bytes, count};
     if (read) return {pipe_ ? Result::Kind::NotYet : Result::Kind::End};

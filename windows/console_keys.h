@@ -20,15 +20,16 @@
 
 namespace chill::windows {
 
-// Raises the program end of a closed console when one was requested.
+// Raises the program end of a closed console, or of a Ctrl-C while keys come from redirected input, when one was
+// requested.
 void HandleControlEnd();
 
 class ConsoleKeys : public KeySource {
 public:
     ConsoleKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
 
-    // Keys without line editing, echo or Ctrl-C processing, and the control handler; GiveBack gives back the
-    // mode found. GiveBack is idempotent.
+    // Keys without line editing, echo or Ctrl-C processing, and with the window's size changes; GiveBack gives
+    // back the mode found. GiveBack is idempotent.
     void TakeOver();
     void GiveBack();
 

@@ -6,30 +6,49 @@
 namespace chill::windows {
 namespace {
 
-// How long a close waits for the main thread to put the console back before the system ends the process anyway.
+// How long an end waits for the main thread to give the console back before the handler returns (and, for a
+// close, the system ends the process anyway), and how often meanwhile it interrupts a read that blocks: the main
+// thread may have been just about to begin one when the event came.
 constexpr DWORD kEndWaitMs = 4000;
+constexpr DWORD kInterruptEveryMs = 20;
 
 std::atomic<int> breaks{0};
+std::atomic<bool> breaksAreKeys{true};
+std::atomic<bool> interruptRequested{false};
 std::atomic<bool> endRequested{false};
 std::atomic<bool> installed{false};
+std::atomic<bool> reading{false};  // the main thread is in a read that blocks, or just about to begin one
 HANDLE wake = nullptr;     // set at every event
-HANDLE endDone = nullptr;  // set when the console is put back
+HANDLE endDone = nullptr;  // set when the console is given back
 HANDLE mainThread = nullptr;
+
+// Wakes the main thread and interrupts its read until it has given the console back (or the time is up). Only a
+// read is interrupted, never another call: the main thread says when it reads.
+void AwaitEnd() {
+    SetEvent(wake);
+    for (DWORD waited = 0; waited < kEndWaitMs; waited += kInterruptEveryMs) {
+        if (mainThread != nullptr && reading.load()) CancelSynchronousIo(mainThread);
+        if (WaitForSingleObject(endDone, kInterruptEveryMs) == WAIT_OBJECT_0) return;
+    }
+}
 
 BOOL WINAPI OnControlEvent(DWORD type) {
     switch (type) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            breaks.fetch_add(1);
-            SetEvent(wake);
+            if (breaksAreKeys.load()) {
+                breaks.fetch_add(1);
+                SetEvent(wake);
+                return TRUE;
+            }
+            interruptRequested.store(true);
+            AwaitEnd();
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             endRequested.store(true);
-            SetEvent(wake);
-            if (mainThread != nullptr) CancelSynchronousIo(mainThread);  // a read of redirected input that blocks
-            WaitForSingleObject(endDone, kEndWaitMs);
+            AwaitEnd();
             return TRUE;
         default:
             return FALSE;
@@ -38,7 +57,8 @@ BOOL WINAPI OnControlEvent(DWORD type) {
 
 }  // namespace
 
-void InstallControlHandler() {
+void InstallControlHandler(bool keys) {
+    breaksAreKeys.store(keys);
     if (installed.load()) return;
     if (wake == nullptr) wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (endDone == nullptr) endDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -56,6 +76,9 @@ void RemoveControlHandler() {
 
 HANDLE ControlWake() { return wake; }
 
+void BeginBlockingRead() { reading.store(true); }
+void EndBlockingRead() { reading.store(false); }
+
 bool TakeBreak() {
     int pending = breaks.load();
     while (pending > 0) {
@@ -67,6 +90,8 @@ bool TakeBreak() {
 bool BreakPending() { return breaks.load() > 0; }
 
 void DiscardBreaks() { breaks.store(0); }
+
+bool InterruptRequested() { return interruptRequested.load(); }
 
 bool EndRequested() { return endRequested.load(); }
 

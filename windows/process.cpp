@@ -18,6 +18,7 @@
 #include "windows/console_display.h"
 #include "windows/console_keys.h"
 #include "windows/control_events.h"
+#include "windows/crash_handler.h"
 #include "windows/handle_output.h"
 
 extern char** environ;
@@ -25,8 +26,9 @@ extern char** environ;
 namespace chill::windows {
 namespace {
 
-// The status with which the system ends a process when its console is closed.
-constexpr int kClosedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
+// The status with which the system ends a process on Ctrl-C and when its console is closed: that of an end
+// requested from outside (the interrupt and the hang-up of a POSIX process).
+constexpr int kEndedFromOutsideStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
 
 // A handle is the console when the console's mode can be read from it.
 bool IsConsole(HANDLE handle) {
@@ -47,7 +49,10 @@ public:
                 ConsoleDisplay& display)
         : Host(std::move(streams)), standardOutput_(standardOutput), consoleKeys_(consoleKeys), display_(display) {}
 
+    // The control handler and the crash handler come first, so that every end from here on gives the console back.
     void TakeOver(TextScreen& screen) override {
+        if (consoleKeys_ != nullptr || display_.exists()) InstallControlHandler(consoleKeys_ != nullptr);
+        InstallCrashHandler();
         if (consoleKeys_ != nullptr) consoleKeys_->TakeOver();
         if (display_.exists()) {
             display_.TakeOver();
@@ -56,10 +61,11 @@ public:
         }
     }
 
-    void GiveBack(TextScreen&, EndPlace) override {
+    void GiveBack(TextScreen&, EndPlace place) override {
         standardOutput_.FlushQuietly();
-        display_.GiveBack();
+        display_.GiveBack(place);
         if (consoleKeys_ != nullptr) consoleKeys_->GiveBack();
+        RemoveControlHandler();
     }
 
     void Update() override {
@@ -136,9 +142,10 @@ int RunProgram(char** argv, const Program& program) {
     const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
     if (!end.report.empty()) WriteToStandardError(end.report);
     if (end.signal != 0) {
-        // An end requested from outside (the console closed, a logoff): the status the system gives it.
+        // An end requested from outside (Ctrl-C with redirected input, the console closed, a logoff): the status
+        // the system gives it.
         EndDone();
-        return kClosedStatus;
+        return kEndedFromOutsideStatus;
     }
     return end.status;
 }

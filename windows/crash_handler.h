@@ -1,0 +1,20 @@
+// Windows host: the crash path. An exception that nothing handles (an access violation, a stack overflow) gives
+// the console back before the process ends with the exception's code: the cursor and the input mode as found at
+// the take-over. What it gives back is recorded in advance, so that the handler makes only the two console calls
+// and reads nothing that the crash may have damaged.
+#pragma once
+
+#include <windows.h>
+
+namespace chill::windows {
+
+// Installs the handler (once); it gives back whatever is recorded when the crash comes.
+void InstallCrashHandler();
+
+// The console's cursor and input mode as found, recorded at the take-over; each forgotten at its give-back.
+void RecordCursorFound(HANDLE output, const CONSOLE_CURSOR_INFO& cursor);
+void RecordInputModeFound(HANDLE input, DWORD mode);
+void ForgetCursorFound();
+void ForgetInputModeFound();
+
+}  // namespace chill::windows
