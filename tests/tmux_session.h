@@ -86,6 +86,8 @@ public:
         std::sscanf(text.c_str(), "%d %d", &y, &x);
         return {y + 1, x + 1};
     }
+    // Whether the terminal shows its cursor.
+    bool CursorShown() const { return Tmux("display-message -p '#{cursor_flag}'").starts_with("1"); }
     int ProgramPid() const {
         // The program is the child of the wrapper shell that is the pane's process.
         const std::string pane = Tmux("display-message -p '#{pane_pid}'");

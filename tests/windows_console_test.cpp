@@ -1,10 +1,14 @@
-// The Windows program on a console: Wine's console in a private tmux server (80x25), driven like the POSIX
-// program's terminal tests. CHILL_WINDOWS_PROGRAM names a command that starts chill.exe (tools/windows-tests
-// makes one); without it these tests are skipped.
+// The Windows program on a console: Wine's console in a private tmux server, driven like the POSIX program's
+// terminal tests. CHILL_WINDOWS_PROGRAM names a command that starts chill.exe (tools/windows-tests makes one);
+// without it these tests are skipped. The tests of other window sizes, of redirected input and of the ends also
+// need CHILL_WINDOWS_HELPER, a command that starts the console helper (tests/windows/console_helper.cpp), and
+// CHILL_WINDOWS_EXE, chill.exe's path as Windows programs name it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/tmux_session.h"
 
@@ -25,13 +29,16 @@ protected:
         const char* command = std::getenv("CHILL_WINDOWS_PROGRAM");
         if (command == nullptr || *command == '\0') GTEST_SKIP() << "CHILL_WINDOWS_PROGRAM is not set";
         program_ = command;
+        const char* exe = std::getenv("CHILL_WINDOWS_EXE");
+        if (exe != nullptr) exe_ = exe;
     }
     // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
     // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe character is typed until
     // it shows, then erased with Backspace, however many of the probes arrived. (No Escape here: under load Wine
     // can take an Escape and the key after it as one Alt key.)
-    std::unique_ptr<TmuxSession> Start() const {
-        auto tmux = std::make_unique<TmuxSession>(program_);
+    std::unique_ptr<TmuxSession> Start() const { return Start(program_); }
+    std::unique_ptr<TmuxSession> Start(const std::string& command, int width = 80, int height = 25) const {
+        auto tmux = std::make_unique<TmuxSession>(command, width, height);
         EXPECT_TRUE(tmux->WaitForText("wind velocity?", kStartDeadline)) << tmux->Dump();
         const std::string probe = std::string(kVelocityPrompt) + " 1";
         const bool shown = tmux->WaitFor(
@@ -58,8 +65,76 @@ protected:
         return !tmux.Read("pre").empty() && tmux.Read("pre") == tmux.Read("post");
     }
 
+    // The console helper's run of a command line (words with no blank in them) in one of its modes, recording the
+    // console's state in this test's folder; skips the test when the helper is not given.
+    std::string Helper(const std::string& mode, const std::string& command) const {
+        const char* helper = std::getenv("CHILL_WINDOWS_HELPER");
+        if (helper == nullptr || *helper == '\0' || exe_.empty()) return {};
+        std::string line = testing::Quoted(helper) + " " + testing::Quoted(WindowsPath(state_)) + " " + mode;
+        std::istringstream words(command);
+        for (std::string word; words >> word;) line += " " + testing::Quoted(word);
+        return line;
+    }
+    // A file of this test's folder as Windows programs under Wine name it.
+    static std::string WindowsPath(const std::filesystem::path& path) {
+        std::string name = "Z:" + path.string();
+        for (char& c : name) {
+            if (c == '/') c = '\\';
+        }
+        return name;
+    }
+    // What the helper recorded once the command ended: the console before, after, and the command's status.
+    struct ConsoleRecord {
+        std::string before;
+        std::string after;
+        std::string status;
+    };
+    ConsoleRecord Recorded(const TmuxSession& tmux) const {
+        tmux.WaitFor([&] { return std::filesystem::exists(state_); });
+        ConsoleRecord record;
+        std::istringstream lines(testing::ReadFile(state_));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("before: ")) record.before = line.substr(8);
+            if (line.starts_with("after: ")) record.after = line.substr(7);
+            if (line.starts_with("status: ")) record.status = line.substr(8);
+        }
+        return record;
+    }
+
     std::string program_;
+    std::string exe_;  // chill.exe, as Windows programs name it
+    testing::TempDir folder_{"chill-windows"};
+    std::filesystem::path state_ = folder_.path() / "console";
 };
+
+#define SKIP_WITHOUT_HELPER(command) \
+    if ((command).empty()) GTEST_SKIP() << "CHILL_WINDOWS_HELPER or CHILL_WINDOWS_EXE is not set"
+
+// Every row of the window, with what the screen does not cover.
+std::string Rows(const TmuxSession& tmux) {
+    std::string rows;
+    for (const std::string& row : tmux.Screen()) rows += row + "|\n";
+    return rows;
+}
+// Whether the window shows nothing beyond the screen's 80 columns and 25 rows, and no old text anywhere.
+bool OnlyTheScreen(const TmuxSession& tmux, int height) {
+    const std::vector<std::string> rows = tmux.Screen();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].find("old") != std::string::npos) return false;
+        if (rows[row].size() > 80) return false;
+        if (static_cast<int>(row) >= height && !rows[row].empty()) return false;
+    }
+    return true;
+}
+
+// Whether the cursor is shown just after `text` (a prompt and what was typed at it) on its row.
+bool AtPrompt(const TmuxSession& tmux, const std::string& text) {
+    if (!tmux.CursorShown()) return false;
+    const auto [row, column] = tmux.Cursor();
+    const std::string line = tmux.Row(row);
+    const std::size_t at = line.find(text.substr(0, text.find_last_not_of(' ') + 1));
+    return at != std::string::npos && static_cast<int>(at + text.size()) + 1 == column;
+}
 
 TEST_F(WindowsConsole, PassesWithColoursAndCursorThenRunAgainAndExit) {
     const auto tmux = Start();
@@ -182,6 +257,108 @@ TEST_F(WindowsConsole, EditingKeysAndCodePageGlyphs) {
     ASSERT_TRUE(tmux->WaitForText("Hit any key")) << tmux->Dump();
     EXPECT_EQ(tmux->PressUntilExit("Enter"), 0) << tmux->Dump();
     EXPECT_TRUE(ModesGivenBack(*tmux)) << tmux->Read("pre") << " / " << tmux->Read("post");
+}
+
+// A console window larger than the screen (120x30, as Windows opens one) that holds earlier output: the screen at
+// the window's top-left and nothing else on the window, at the first prompt and after the end, where what cmd
+// writes next comes on the line below the program's last text. The console is given back as it was found.
+TEST_F(WindowsConsole, LargerConsoleWithEarlierOutputShowsOnlyTheScreen) {
+    std::string earlier;
+    for (int line = 1; line <= 40; ++line) earlier += std::string(119, static_cast<char>('a' + line % 26)) + " old\r\n";
+    ASSERT_TRUE(testing::WriteFile(folder_.path() / "earlier.txt", earlier));
+    const std::string command = Helper("console", "cmd /c type " + WindowsPath(folder_.path() / "earlier.txt") +
+                                                      " & " + exe_ + " & echo NEXT");
+    SKIP_WITHOUT_HELPER(command);
+    const auto tmux = Start(command, 120, 30);
+    EXPECT_TRUE(OnlyTheScreen(*tmux, 25)) << Rows(*tmux);
+    EXPECT_EQ(tmux->Row(3), "                        Frostline Weather Instruments Co");
+    EXPECT_EQ(tmux->Cursor(), std::make_pair(10, 47));
+    tmux->Keys("15 Enter");
+    ASSERT_TRUE(tmux->WaitForText("Farenheit?")) << tmux->Dump();
+    tmux->Keys("20 Enter");
+    ASSERT_TRUE(tmux->WaitForText("(E)xit?")) << tmux->Dump();
+    EXPECT_TRUE(OnlyTheScreen(*tmux, 25)) << Rows(*tmux);
+    tmux->Keys("x Enter");
+    EXPECT_EQ(tmux->ExitStatus(), 0) << tmux->Dump();
+    ASSERT_TRUE(tmux->WaitForRow(24, "NEXT")) << Rows(*tmux);
+    EXPECT_EQ(tmux->Row(23), std::string(kRunAgain) + "x");
+    EXPECT_TRUE(OnlyTheScreen(*tmux, 24)) << Rows(*tmux);
+    const ConsoleRecord record = Recorded(*tmux);
+    EXPECT_EQ(record.status, "0");
+    EXPECT_NE(record.before, "unknown");
+    EXPECT_EQ(record.after, record.before);
+}
+
+// A console window smaller than the screen (60x20), through a whole pass: at every entry the window shows the
+// prompt that holds the cursor, with the cursor shown just after it, and what is typed there.
+TEST_F(WindowsConsole, SmallerConsoleShowsThePromptThatHoldsTheCursor) {
+    const std::string command = Helper("console", exe_);
+    SKIP_WITHOUT_HELPER(command);
+    const auto tmux = Start(command, 60, 20);
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? "); })) << Rows(*tmux);
+    tmux->Literal("15");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? 15"); })) << Rows(*tmux);
+    tmux->Keys("Enter");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "Farenheit? "); })) << Rows(*tmux);
+    tmux->Literal("20");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "Farenheit? 20"); })) << Rows(*tmux);
+    tmux->Keys("Enter");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "(R)un again, or (E)xit? "); })) << Rows(*tmux);
+    EXPECT_TRUE(tmux->WaitForText("The windchill temperature is -4")) << Rows(*tmux);
+    tmux->Keys("r Enter");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? "); })) << Rows(*tmux);
+    tmux->Keys("C-c");
+    ASSERT_TRUE(tmux->WaitForText("to return to system")) << Rows(*tmux);
+    EXPECT_EQ(tmux->PressUntilExit("Enter"), 0) << Rows(*tmux);
+    const ConsoleRecord record = Recorded(*tmux);
+    EXPECT_EQ(record.status, "0");
+    EXPECT_EQ(record.after, record.before);
+}
+
+// Keys from a pipe that stays open, the screen on the console: Ctrl-C ends the program as an interrupt ends the
+// POSIX program in the same case (the screen as it was, the cursor at the start of the line below, and the
+// status of an interrupt: the system's own for Ctrl-C), with the console given back.
+TEST_F(WindowsConsole, CtrlCWithRedirectedInputEndsWithTheConsoleGivenBack) {
+    const std::string command = Helper("held-pipe", exe_);
+    SKIP_WITHOUT_HELPER(command);
+    TmuxSession tmux(command);
+    ASSERT_TRUE(tmux.WaitForText("wind velocity?", kStartDeadline)) << tmux.Dump();
+    ASSERT_TRUE(tmux.WaitFor([&] { return AtPrompt(tmux, "wind velocity? "); })) << tmux.Dump();
+    tmux.Keys("C-c");
+    const ConsoleRecord record = Recorded(tmux);
+    EXPECT_EQ(record.status, std::to_string(0xC000013AU)) << "STATUS_CONTROL_C_EXIT";
+    EXPECT_NE(record.before, "unknown");
+    EXPECT_EQ(record.after, record.before);
+    EXPECT_NE(tmux.ExitStatus(), -1) << tmux.Dump();
+    EXPECT_TRUE(ModesGivenBack(tmux)) << tmux.Read("pre") << " / " << tmux.Read("post");
+    // The terminal shows the ^C that it echoes itself, as it does for the POSIX program.
+    EXPECT_TRUE(tmux.Row(10).starts_with(kVelocityPrompt)) << tmux.Dump();
+    EXPECT_TRUE(tmux.WaitForCursor(11, 1)) << tmux.Dump();
+}
+
+// A crash (an access violation) gives the console back and ends with the exception's code.
+TEST_F(WindowsConsole, CrashGivesTheConsoleBack) {
+    const std::string command = Helper("crash", exe_);
+    SKIP_WITHOUT_HELPER(command);
+    const auto tmux = Start(command);
+    ASSERT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? "); })) << tmux->Dump();
+    ASSERT_TRUE(testing::WriteFile(state_.string() + ".crash", ""));
+    const ConsoleRecord record = Recorded(*tmux);
+    EXPECT_EQ(record.status, std::to_string(0xC0000005U)) << "EXCEPTION_ACCESS_VIOLATION";
+    EXPECT_NE(record.before, "unknown");
+    EXPECT_EQ(record.after, record.before);
+}
+
+// A writer's write of no bytes to the pipe of standard input is not the end of the input: the pass goes on with
+// what comes after it.
+TEST_F(WindowsConsole, AWriteOfNoBytesIsNotTheEndOfTheInput) {
+    const std::string command = Helper("empty-write", exe_);
+    SKIP_WITHOUT_HELPER(command);
+    const std::string output = testing::RunCommand(command);
+    EXPECT_NE(output.find("The windchill temperature is -4"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Input past end of file"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(state_));
+    EXPECT_NE(testing::ReadFile(state_).find("status: 0\n"), std::string::npos) << testing::ReadFile(state_);
 }
 
 }  // namespace

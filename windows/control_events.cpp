@@ -69,7 +69,10 @@ void InstallControlHandler(bool keys) {
     installed.store(SetConsoleCtrlHandler(OnControlEvent, TRUE) != 0);
 }
 
+// The console is given back before the handler is removed: a handler that waits for it returns at once, as it
+// must, since the system removes no handler while one runs (the removal would wait for it, and it for the end).
 void RemoveControlHandler() {
+    EndDone();
     if (!installed.exchange(false)) return;
     SetConsoleCtrlHandler(OnControlEvent, FALSE);
 }

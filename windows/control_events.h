@@ -12,7 +12,8 @@ namespace chill::windows {
 // Installs the handler (once), whenever the console is used for keys or for the display, and remembers the main
 // thread, so that an end can interrupt a read that blocks. `breaksAreKeys`: keys come from the console.
 void InstallControlHandler(bool breaksAreKeys);
-// Removes the handler: from then on the console's events have their default effect again.
+// Once the console is given back: removes the handler (and lets a handler that waits for the end return); from
+// then on the console's events have their default effect again.
 void RemoveControlHandler();
 
 // An event object set whenever a control event arrives; the main thread waits on it beside its input.
@@ -34,7 +35,7 @@ bool InterruptRequested();
 // Whether the console is being closed (or the user logs off, or the system shuts down).
 bool EndRequested();
 
-// Called once the console is given back after an interrupt or an end was requested: the handler may return.
+// Called once the console is given back: a handler that waits for the end may return.
 void EndDone();
 
 }  // namespace chill::windows
