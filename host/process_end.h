@@ -30,6 +30,11 @@ struct ProcessEnd {
     int signal = 0;
 };
 
+// The exit status of an end requested from outside (an interrupt, the console closed, a logoff) on a host without
+// signals to die of: the status with which such a system (Windows: STATUS_CONTROL_C_EXIT) ends a process itself on
+// Ctrl-C or when its console is closed.
+inline constexpr int kExitEndedFromOutside = static_cast<int>(0xC000013AU);
+
 // The end of a run: a failure of the host (or of standard output, found only at the last flush) is reported with
 // a status that is never 0; otherwise a signal, or the frame's status.
 ProcessEnd EndOf(const ProcessOutcome& outcome, const BufferedOutput& standardOutput, const char* programName);

@@ -266,8 +266,8 @@ TEST_F(WindowsConsole, LargerConsoleWithEarlierOutputShowsOnlyTheScreen) {
     std::string earlier;
     for (int line = 1; line <= 40; ++line) earlier += std::string(119, static_cast<char>('a' + line % 26)) + " old\r\n";
     ASSERT_TRUE(testing::WriteFile(folder_.path() / "earlier.txt", earlier));
-    const std::string command = Helper("console", "cmd /c type " + WindowsPath(folder_.path() / "earlier.txt") +
-                                                      " & " + exe_ + " & echo NEXT");
+    const std::string command =
+        Helper("console", "cmd /c type " + WindowsPath(folder_.path() / "earlier.txt") + " & " + exe_ + " & echo NEXT");
     SKIP_WITHOUT_HELPER(command);
     const auto tmux = Start(command, 120, 30);
     EXPECT_TRUE(OnlyTheScreen(*tmux, 25)) << Rows(*tmux);

@@ -95,8 +95,8 @@ void ConsoleDisplay::GiveBack(EndPlace place) {
     const int windowRows = window_.known() ? window_.rows : view_.rows;
     const int windowColumns = window_.known() ? window_.columns : view_.columns;
     const int row = std::clamp(screen_.cursorRow(), view_.top, view_.bottom());
-    const int column = std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left,
-                                  view_.right());
+    const int column =
+        std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left, view_.right());
     int windowRow = view_.WindowRow(row);
     int windowColumn = view_.WindowColumn(column);
     bool blankAfter = BlankFrom(row, column);
@@ -135,8 +135,8 @@ void ConsoleDisplay::Present(CursorShape shape) {
     }
     // The pending-wrap column shows on the last column; the view holds the cursor.
     const int row = std::clamp(screen_.cursorRow(), view_.top, view_.bottom());
-    const int column = std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left,
-                                  view_.right());
+    const int column =
+        std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left, view_.right());
     PlaceCursor(view_.WindowRow(row), view_.WindowColumn(column));
     ShowCursor(shape);
 }

@@ -16,8 +16,8 @@ namespace {
 
 // The input modes that the program turns off: line editing, echo, Ctrl-C processing, and the mouse and
 // escape-sequence input it has no use for; and the one it turns on: the window's size changes, as events.
-constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                            ENABLE_VIRTUAL_TERMINAL_INPUT;
+constexpr DWORD kModesOff =
+    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 constexpr DWORD kModesOn = ENABLE_WINDOW_INPUT;
 
 constexpr DWORD kEventsPerRead = 64;
@@ -133,10 +133,9 @@ bool RedirectedInput::Ready() {
     return GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-// A read that blocks is interrupted by a close of the console or a Ctrl-C (the control handler cancels it). A pipe's read
-// that succeeds with no byte is a writer's empty write, not the end: only the pipe's closing is.
+// A read that blocks is interrupted by a close of the console or a Ctrl-C (the control handler cancels it). A pipe's
+// read that succeeds with no byte is a writer's empty write, not the end: only the pipe's closing is.
 ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
-    if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) return {Result::Kind::End};  // no standard input at all
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), DWORD{1} << 30));
     bool read = false;

@@ -18,8 +18,8 @@ std::atomic<bool> interruptRequested{false};
 std::atomic<bool> endRequested{false};
 std::atomic<bool> installed{false};
 std::atomic<bool> reading{false};  // the main thread is in a read that blocks, or just about to begin one
-HANDLE wake = nullptr;     // set at every event
-HANDLE endDone = nullptr;  // set when the console is given back
+HANDLE wake = nullptr;             // set at every event
+HANDLE endDone = nullptr;          // set when the console is given back
 HANDLE mainThread = nullptr;
 
 // Wakes the main thread and interrupts its read until it has given the console back (or the time is up). Only a
@@ -72,7 +72,7 @@ void InstallControlHandler(bool keys) {
 // The console is given back before the handler is removed: a handler that waits for it returns at once, as it
 // must, since the system removes no handler while one runs (the removal would wait for it, and it for the end).
 void RemoveControlHandler() {
-    EndDone();
+    if (endDone != nullptr) SetEvent(endDone);
     if (!installed.exchange(false)) return;
     SetConsoleCtrlHandler(OnControlEvent, FALSE);
 }
@@ -97,9 +97,5 @@ void DiscardBreaks() { breaks.store(0); }
 bool InterruptRequested() { return interruptRequested.load(); }
 
 bool EndRequested() { return endRequested.load(); }
-
-void EndDone() {
-    if (endDone != nullptr) SetEvent(endDone);
-}
 
 }  // namespace chill::windows

@@ -35,7 +35,4 @@ bool InterruptRequested();
 // Whether the console is being closed (or the user logs off, or the system shuts down).
 bool EndRequested();
 
-// Called once the console is given back: a handler that waits for the end may return.
-void EndDone();
-
 }  // namespace chill::windows

@@ -26,10 +26,6 @@ extern char** environ;
 namespace chill::windows {
 namespace {
 
-// The status with which the system ends a process on Ctrl-C and when its console is closed: that of an end
-// requested from outside (the interrupt and the hang-up of a POSIX process).
-constexpr int kEndedFromOutsideStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
-
 // A handle is the console when the console's mode can be read from it.
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
@@ -141,13 +137,9 @@ int RunProgram(char** argv, const Program& program) {
 
     const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
     if (!end.report.empty()) WriteToStandardError(end.report);
-    if (end.signal != 0) {
-        // An end requested from outside (Ctrl-C with redirected input, the console closed, a logoff): the status
-        // the system gives it.
-        EndDone();
-        return kEndedFromOutsideStatus;
-    }
-    return end.status;
+    // An end requested from outside (Ctrl-C with redirected input, the console closed, a logoff): the status the
+    // system gives it.
+    return end.signal != 0 ? kExitEndedFromOutside : end.status;
 }
 
 }  // namespace chill
