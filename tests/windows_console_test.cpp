@@ -315,6 +315,29 @@ TEST_F(WindowsConsole, SmallerConsoleShowsThePromptThatHoldsTheCursor) {
     EXPECT_EQ(record.after, record.before);
 }
 
+// A window made smaller during a pass (as a user's resize makes it; the console sends its buffer-size event):
+// the program repaints the part of the screen that holds the cursor on the window as it is now. (The console
+// itself keeps only the screen's left 60 columns, where the temperature prompt's end and the cursor are not.)
+TEST_F(WindowsConsole, ResizedConsoleRepaintsThePartThatHoldsTheCursor) {
+    const std::string command = Helper("resize", exe_);
+    SKIP_WITHOUT_HELPER(command);
+    const auto tmux = Start(command);
+    tmux->Keys("15 Enter");
+    ASSERT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "Farenheit? "); })) << Rows(*tmux);
+    ASSERT_GT(tmux->Cursor().second, 60);
+    tmux->Tmux("set-option -g window-size manual");
+    tmux->Tmux("resize-window -x 60 -y 20");
+    ASSERT_TRUE(testing::WriteFile(state_.string() + ".resize", ""));
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "Farenheit? "); })) << Rows(*tmux);
+    tmux->Keys("20 Enter");
+    EXPECT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "(R)un again, or (E)xit? "); })) << Rows(*tmux);
+    tmux->Keys("x Enter");
+    EXPECT_EQ(tmux->ExitStatus(), 0) << Rows(*tmux);
+    const ConsoleRecord record = Recorded(*tmux);
+    EXPECT_EQ(record.status, "0");
+    EXPECT_EQ(record.after, record.before);
+}
+
 // Keys from a pipe that stays open, the screen on the console: Ctrl-C ends the program as an interrupt ends the
 // POSIX program in the same case (the screen as it was, the cursor at the start of the line below, and the
 // status of an interrupt: the system's own for Ctrl-C), with the console given back.

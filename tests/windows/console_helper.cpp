@@ -11,7 +11,9 @@
 //               a pipe the helper reads and copies to its own, has asked for the temperature) "20", a carriage
 //               return, "x" and a carriage return, and the pipe's end;
 //   crash       the console; once a file named STATE.crash exists, the command's process faults (a thread of
-//               its own that starts at an address where nothing is).
+//               its own that starts at an address where nothing is);
+//   resize      the console; once a file named STATE.resize exists, the console's window and buffer become 60
+//               by 20, as a user's resize makes them (the console sends its buffer-size event).
 // Ctrl-C and Ctrl-Break do not end the helper: they are the command's.
 #include <windows.h>
 
@@ -59,11 +61,28 @@ BOOL WINAPI KeepGoing(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Waits for the command's end or the trigger file, whichever is first; true when the file came first.
+bool AwaitTrigger(HANDLE process, const std::string& trigger) {
+    while (WaitForSingleObject(process, 20) == WAIT_TIMEOUT) {
+        if (Exists(trigger)) return true;
+    }
+    return false;
+}
+
+void ResizeConsole(SHORT columns, SHORT rows) {
+    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    SetConsoleWindowInfo(output, TRUE, &window);
+    SetConsoleScreenBufferSize(output, COORD{columns, rows});
+    CloseHandle(output);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s STATE console|held-pipe|empty-write|crash COMMAND...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s STATE console|held-pipe|empty-write|crash|resize COMMAND...\n", argv[0]);
         return 2;
     }
     const std::string state = argv[1];
@@ -124,15 +143,12 @@ int main(int argc, char** argv) {
             }
         }
         WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), output.data(), static_cast<DWORD>(output.size()));
-    } else if (mode == "crash") {
-        const std::string trigger = state + ".crash";
-        while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
-            if (!Exists(trigger)) continue;
-            const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
-            const HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
-            if (thread != nullptr) CloseHandle(thread);
-            break;
-        }
+    } else if (mode == "crash" && AwaitTrigger(process.hProcess, state + ".crash")) {
+        const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
+        const HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
+        if (thread != nullptr) CloseHandle(thread);
+    } else if (mode == "resize" && AwaitTrigger(process.hProcess, state + ".resize")) {
+        ResizeConsole(60, 20);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
