@@ -340,7 +340,8 @@ TEST_F(WindowsConsole, ResizedConsoleRepaintsThePartThatHoldsTheCursor) {
 
 // Keys from a pipe that stays open, the screen on the console: Ctrl-C ends the program as an interrupt ends the
 // POSIX program in the same case (the screen as it was, the cursor at the start of the line below, and the
-// status of an interrupt: the system's own for Ctrl-C), with the console given back.
+// status of an interrupt: the system's own for Ctrl-C), with the console given back. (Ctrl-Break takes the same
+// path; Wine cannot send it.)
 TEST_F(WindowsConsole, CtrlCWithRedirectedInputEndsWithTheConsoleGivenBack) {
     const std::string command = Helper("held-pipe", exe_);
     SKIP_WITHOUT_HELPER(command);
@@ -359,17 +360,26 @@ TEST_F(WindowsConsole, CtrlCWithRedirectedInputEndsWithTheConsoleGivenBack) {
     EXPECT_TRUE(tmux.WaitForCursor(11, 1)) << tmux.Dump();
 }
 
-// A crash (an access violation) gives the console back and ends with the exception's code.
-TEST_F(WindowsConsole, CrashGivesTheConsoleBack) {
-    const std::string command = Helper("crash", exe_);
-    SKIP_WITHOUT_HELPER(command);
-    const auto tmux = Start(command);
-    ASSERT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? "); })) << tmux->Dump();
-    ASSERT_TRUE(testing::WriteFile(state_.string() + ".crash", ""));
-    const ConsoleRecord record = Recorded(*tmux);
-    EXPECT_EQ(record.status, std::to_string(0xC0000005U)) << "EXCEPTION_ACCESS_VIOLATION";
-    EXPECT_NE(record.before, "unknown");
-    EXPECT_EQ(record.after, record.before);
+// A crash (an access violation) gives the console back and ends with the exception's code; an abort gives it back
+// before the C run-time ends the process with its status 3.
+TEST_F(WindowsConsole, CrashAndAbortGiveTheConsoleBack) {
+    struct Case {
+        const char* mode;
+        unsigned status;
+    };
+    for (const Case& c : {Case{"crash", 0xC0000005U}, Case{"abort", 3}}) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(state_);
+        const std::string command = Helper(c.mode, exe_);
+        SKIP_WITHOUT_HELPER(command);
+        const auto tmux = Start(command);
+        ASSERT_TRUE(tmux->WaitFor([&] { return AtPrompt(*tmux, "wind velocity? "); })) << tmux->Dump();
+        ASSERT_TRUE(testing::WriteFile(state_.string() + "." + c.mode, ""));
+        const ConsoleRecord record = Recorded(*tmux);
+        EXPECT_EQ(record.status, std::to_string(c.status));
+        EXPECT_NE(record.before, "unknown");
+        EXPECT_EQ(record.after, record.before);
+    }
 }
 
 // A writer's write of no bytes to the pipe of standard input is not the end of the input: the pass goes on with

@@ -2,6 +2,7 @@
 #include "windows/crash_handler.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace chill::windows {
 namespace {
@@ -22,9 +23,17 @@ std::atomic<bool> cursorRecorded{false};
 std::atomic<bool> modeRecorded{false};
 std::atomic<bool> installed{false};
 
-LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+void GiveBackRecorded() {
     if (modeRecorded.exchange(false)) SetConsoleMode(modeRecord.input, modeRecord.mode);
     if (cursorRecorded.exchange(false)) SetConsoleCursorInfo(cursorRecord.output, &cursorRecord.cursor);
+}
+
+// An abort (std::terminate, a failed check of the C run-time): the C run-time ends the process with status 3
+// once this returns.
+void OnAbort(int) { GiveBackRecorded(); }
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+    GiveBackRecorded();
     const DWORD code = exception != nullptr && exception->ExceptionRecord != nullptr
                            ? exception->ExceptionRecord->ExceptionCode
                            : static_cast<DWORD>(EXCEPTION_NONCONTINUABLE_EXCEPTION);
@@ -37,6 +46,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
 void InstallCrashHandler() {
     if (installed.exchange(true)) return;
     SetUnhandledExceptionFilter(OnUnhandledException);
+    std::signal(SIGABRT, OnAbort);
 }
 
 void RecordCursorFound(HANDLE output, const CONSOLE_CURSOR_INFO& cursor) {

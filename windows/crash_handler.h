@@ -1,7 +1,8 @@
 // Windows host: the crash path. An exception that nothing handles (an access violation, a stack overflow) gives
 // the console back before the process ends with the exception's code: the cursor and the input mode as found at
-// the take-over. What it gives back is recorded in advance, so that the handler makes only the two console calls
-// and reads nothing that the crash may have damaged.
+// the take-over; so does an abort, before the C run-time ends the process with its status 3. What it gives back is
+// recorded in advance, so that the handler makes only the two console calls and reads nothing that the crash may have
+// damaged.
 #pragma once
 
 #include <windows.h>

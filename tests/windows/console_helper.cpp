@@ -12,6 +12,8 @@
 //               return, "x" and a carriage return, and the pipe's end;
 //   crash       the console; once a file named STATE.crash exists, the command's process faults (a thread of
 //               its own that starts at an address where nothing is);
+//   abort       the console; once a file named STATE.abort exists, the command's process aborts (a thread of its
+//               own that starts at the C run-time's abort, which the system maps at one place in every process);
 //   resize      the console; once a file named STATE.resize exists, the console's window and buffer become 60
 //               by 20, as a user's resize makes them (the console sends its buffer-size event).
 // Ctrl-C and Ctrl-Break do not end the helper: they are the command's.
@@ -82,7 +84,7 @@ void ResizeConsole(SHORT columns, SHORT rows) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s STATE console|held-pipe|empty-write|crash|resize COMMAND...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s STATE console|held-pipe|empty-write|crash|abort|resize COMMAND...\n", argv[0]);
         return 2;
     }
     const std::string state = argv[1];
@@ -146,6 +148,11 @@ int main(int argc, char** argv) {
     } else if (mode == "crash" && AwaitTrigger(process.hProcess, state + ".crash")) {
         const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
         const HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
+        if (thread != nullptr) CloseHandle(thread);
+    } else if (mode == "abort" && AwaitTrigger(process.hProcess, state + ".abort")) {
+        const auto abort = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("msvcrt.dll"), "abort")));
+        const HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, abort, nullptr, 0, nullptr);
         if (thread != nullptr) CloseHandle(thread);
     } else if (mode == "resize" && AwaitTrigger(process.hProcess, state + ".resize")) {
         ResizeConsole(60, 20);
