@@ -383,7 +383,8 @@ TEST_F(WindowsConsole, CrashAndAbortGiveTheConsoleBack) {
 }
 
 // A writer's write of no bytes to the pipe of standard input is not the end of the input: the pass goes on with
-// what comes after it.
+// what comes after it. (Windows ends a read with no bytes for it; Wine 8 passes no such write on, so there this
+// shows only that the input's bytes around it arrive whole.)
 TEST_F(WindowsConsole, AWriteOfNoBytesIsNotTheEndOfTheInput) {
     const std::string command = Helper("empty-write", exe_);
     SKIP_WITHOUT_HELPER(command);
