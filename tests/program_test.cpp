@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "calculator/calculator_loop.h"
 #include "tests/test_support.h"
@@ -280,6 +283,44 @@ TEST(RunTimeFrame, FatalSystemErrorForm) {
     RedirectedFrame run;
     run.frame.WriteFatalError(0x9A00);
     EXPECT_EQ(run.host.output.bytes(), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
+}
+
+// A host whose waits end early, as they do when signals arrive: the first few return at once, the rest take the
+// time they are given.
+class WokenHost : public TestHost {
+public:
+    using TestHost::TestHost;
+    static constexpr std::size_t kEarlyWakes = 3;
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        waits.push_back(most);
+        if (waits.size() > kEarlyWakes) std::this_thread::sleep_for(most);
+    }
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+// The exit prompt's pause lasts its full time however often the host's wait ends early: the frame brings the
+// display up to date and waits again for what is left. Measured from below only, so a slow machine cannot fail it.
+TEST(RunTimeFrame, ExitPauseLastsItsFullTimeWhateverWakesTheHost) {
+    ScriptedKeys keys("-1\r5\r");
+    keys.Press('q');
+    WokenHost host(keys, true, true);
+    TextScreen screen;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessOutcome outcome = RunInFrame({kModuleName, RunCalculator}, host, screen);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(keys.empty()) << "the key after the pause ended the program";
+    EXPECT_GE(elapsed, kExitPause);
+    ASSERT_GT(host.waits.size(), WokenHost::kEarlyWakes) << "the pause ended at an early wake";
+    for (std::size_t i = 0; i < host.waits.size(); ++i) {
+        EXPECT_GT(host.waits[i].count(), 0) << i;
+        EXPECT_LE(host.waits[i], kExitPause) << i;
+        if (i > 0) {
+            EXPECT_LE(host.waits[i], host.waits[i - 1]) << "a wait is for what is left: " << i;
+        }
+    }
+    EXPECT_GE(host.updates, static_cast<int>(host.waits.size()))
+        << "the display is brought up to date before each wait";
 }
 
 // A line end of plain output moves the screen's cursor to column 1 of the next row, and stays on row 24 from rows
