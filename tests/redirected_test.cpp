@@ -425,7 +425,9 @@ TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
     if (::access("/dev/full", W_OK) == 0) {
         const Finished full = RunProgram({.arguments = {"--version"}, .outputKind = OutputKind::DevFull});
         EXPECT_EQ(full.ending, "exit 1");
-        EXPECT_EQ(Escaped(full.errors), "chill: write error\\n");
+        std::string errors = full.errors;
+        std::erase(errors, '\r');  // the Windows program's line end is CR LF
+        EXPECT_EQ(Escaped(errors), "chill: write error\\n");
     }
 }
 
