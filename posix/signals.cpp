@@ -23,8 +23,19 @@ int wakePipe[2] = {-1, -1};
 
 // The signals whose default action ends the process and that another process (or a timer, a resource limit) sends:
 // recorded, so that the program ends of them in its main loop. The real-time signals are added at installation.
-constexpr std::array kTerminationSignals{SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM,   SIGUSR1, SIGUSR2,
-                                         SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
+// Those that POSIX does not name are taken where the system has them.
+constexpr std::array kTerminationSignals{
+    SIGTERM,   SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+};
 // The signals of a fault in the program itself (or sent as one): restored and re-raised in the handler.
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
@@ -110,7 +121,9 @@ void InstallSignalHandlers(bool withTerminal) {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
     for (int signal : kTerminationSignals) Install(signal, OnTermination, true);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, OnTermination, true);
+#endif
     if (withTerminal) {
         Install(SIGTSTP, OnStop, true);
         Install(SIGCONT, OnResume, false);

@@ -570,27 +570,10 @@ TEST(JobControl, FileSizeLimitIsAWriteError) {
 
 // --- Every fatal signal -----------------------------------------------------------------------------------------
 
-// The program on a private terminal under the supervisor (as its foreground job), with its screen.
+// The program on a private terminal under the supervisor (as its foreground job, through the support library's
+// PtyProgram), with its screen.
 struct Supervised {
-    Supervised() {
-        winsize size{};
-        size.ws_row = kRows;
-        size.ws_col = kColumns;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        ::tcgetattr(slave, &before);
-        ChildStreams streams;
-        streams.input = streams.output = streams.error = slave;
-        streams.controllingTerminal = slave;
-        program.emplace(kProgram, streams);
-        program->Collect(master, output);
-    }
-    ~Supervised() {
-        program.reset();
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
+    Supervised() : pty(kProgram, kRows, kColumns), master(pty.master()), slave(pty.slave()), program(&pty.process()) {}
     Supervised(const Supervised&) = delete;
     Supervised& operator=(const Supervised&) = delete;
 
@@ -614,19 +597,13 @@ struct Supervised {
     bool WaitForVelocityPrompt() {
         return pid() > 0 && WaitFor([&] { return screen.Shows(kVelocityRow, kVelocityPrompt, kVelocityColumn); });
     }
-    void Type(std::string_view keys) const {
-        [[maybe_unused]] const ssize_t ignored = ::write(master, keys.data(), keys.size());
-    }
+    void Type(std::string_view keys) { pty.Type(keys); }
     int pid() const { return program->pid(); }
     // Sends the signal to the program only (never to a process group, as kill would for a pid of 0).
     void Signal(int signal) const {
         if (pid() > 0) ::kill(pid(), signal);
     }
-    bool ModesPutBack() const {
-        termios now{};
-        ::tcgetattr(slave, &now);
-        return ModesText(now) == ModesText(before);
-    }
+    bool ModesPutBack() const { return ModesText(pty.modesNow()) == ModesText(pty.modesBefore()); }
     std::string Dump() const {
         std::string text = screen.Dump() + "program:";
         for (const ChildEvent& event : program->events()) {
@@ -637,12 +614,12 @@ struct Supervised {
         return text + "\nlast bytes: " + Tail(output);
     }
 
-    int master = -1;
-    int slave = -1;
-    termios before{};
-    std::string output;
+    PtyProgram pty;
+    const int master;
+    const int slave;
+    SupervisedProgram* const program;
+    const std::string& output = pty.output();
     ProgramScreen screen{output, 0};
-    std::optional<SupervisedProgram> program;
 };
 
 // Every signal whose default action ends a process, sent while the program waits for the velocity: the terminal's
@@ -778,58 +755,39 @@ TEST(JobControl, ResizeSignalsWithoutAChangeOfSizeRepaintNothing) {
     EXPECT_LT(run.output.size() - mark, 200u) << Tail(run.output.substr(mark));
 }
 
-// The exit prompt's pause lasts its full time whatever signals arrive: a resize during it is repainted, and a key
-// typed after that, still within the pause, is discarded with the keys typed ahead instead of ending the program.
-// Only what happens within the pause's length after the Enter that led to the prompt is conclusive (the pause cannot
-// start earlier); a run that the machine made too slow for that is repeated.
-TEST(JobControl, ExitPauseLastsItsFullTimeWhateverSignalsArrive) {
-    constexpr auto kPause = milliseconds(150);
-    bool conclusive = false;
-    for (int attempt = 0; attempt < 5 && !conclusive; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
-        Supervised run;
-        ASSERT_TRUE(run.WaitForVelocityPrompt()) << run.Dump();
-        run.Type("-1\r");
-        ASSERT_TRUE(run.WaitFor([&] {
-            return run.screen.Shows(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn);
-        })) << run.Dump();
-        const Clock::time_point enter = Clock::now();
-        run.Type("5\r");  // an illegal function call: the report and the exit prompt
-        ASSERT_TRUE(run.WaitFor([&] {
-            return run.screen.Row(kExitPromptRow) == kExitPrompt && !run.screen.view.cursorVisible();
-        })) << run.Dump();
-        const std::size_t mark = run.output.size();
-        winsize size{};
-        size.ws_row = kRows + 1;
-        size.ws_col = kColumns;
-        ::ioctl(run.master, TIOCSWINSZ, &size);
-        ASSERT_TRUE(
-            run.program->WaitUntil([&] { return run.output.size() > mark + 1000 || run.program->ended(); }, kDeadline))
-            << "no repaint after the resize" << run.Dump();
-        const Clock::time_point typed = Clock::now();
-        run.Type("k");
-        // Until the program has read the key and either ended of it or waits for another.
-        ASSERT_TRUE(run.WaitForState(
-            [&] {
-                if (run.program->ended()) return true;
-                const BlockedIn blocked = SystemCallOf(run.pid());
-                return InputQueued(run.slave) == 0 && IsPoll(blocked) && blocked.arguments[1] == 2;
-            },
-            kDeadline))
-            << run.Dump();
-        if (typed - enter >= kPause) {
-            run.program->StopCollecting(run.master);
-            continue;  // the pause may have ended before the key: nothing to conclude
-        }
-        conclusive = true;
-        EXPECT_FALSE(run.program->ended()) << "a key typed within the pause ended the program" << run.Dump();
-        if (run.program->ended()) break;
-        run.Type("k");
-        ASSERT_TRUE(run.program->WaitForEnd(kDeadline)) << run.Dump();
-        EXPECT_TRUE(WIFEXITED(run.program->end().status)) << StatusText(run.program->end().status);
-        EXPECT_TRUE(run.ModesPutBack());
-    }
-    if (!conclusive) GTEST_SKIP() << "the machine was too slow to type within the pause in any attempt";
+// What is typed during the exit prompt's pause is discarded, whatever signals arrive meanwhile, and the next key
+// ends the program. The terminal takes no output while the program writes the report and the exit prompt, which
+// holds the program inside the pause (or before it) however fast or slow the machine is; meanwhile a key is typed
+// and the window resized. Once the terminal takes output again, the program finishes the pause, discards the key
+// and waits for another. (That the pause lasts its full time is the run-time frame's own, tested in-process.)
+TEST(JobControl, ExitPauseDiscardsWhatIsTypedWhateverSignalsArrive) {
+    Supervised run;
+    ASSERT_TRUE(run.WaitForVelocityPrompt()) << run.Dump();
+    run.Type("-1\r");
+    ASSERT_TRUE(run.WaitFor([&] { return run.screen.Shows(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn); }))
+        << run.Dump();
+    const auto waitsForAKey = [&] {
+        const BlockedIn blocked = SystemCallOf(run.pid());
+        return InputQueued(run.slave) == 0 && IsPoll(blocked) && blocked.arguments[1] == 2 &&
+               static_cast<int>(blocked.arguments[2]) == -1;
+    };
+    ASSERT_TRUE(run.WaitForState(waitsForAKey)) << run.Dump();
+    run.pty.SuspendOutput(true);
+    run.Type("5\r");  // an illegal function call: the report and the exit prompt, which cannot be written now
+    ASSERT_TRUE(run.WaitForState([&] { return SystemCallOf(run.pid()).number == SYS_write; }))
+        << "no write blocked" << run.Dump();
+    run.Type("k");
+    run.pty.Resize(kRows + 1, kColumns);
+    run.Signal(SIGCONT);
+    run.pty.SuspendOutput(false);
+    ASSERT_TRUE(run.WaitForState([&] { return run.program->ended() || waitsForAKey(); })) << run.Dump();
+    EXPECT_FALSE(run.program->ended()) << "the key typed during the pause ended the program" << run.Dump();
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen.Row(kExitPromptRow) == kExitPrompt; })) << run.Dump();
+    run.Type("k");
+    ASSERT_TRUE(run.program->WaitForEnd(kDeadline)) << run.Dump();
+    EXPECT_TRUE(WIFEXITED(run.program->end().status) && WEXITSTATUS(run.program->end().status) == 0)
+        << StatusText(run.program->end().status);
+    EXPECT_TRUE(run.ModesPutBack());
 }
 
 }  // namespace

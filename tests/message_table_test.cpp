@@ -1,10 +1,12 @@
-// The message table: every entry found by its key, lookups including the misses, and the texts with their own line
-// ends.
+// The message table: every entry found by its key, lookups including the misses, and the form of the fatal system
+// errors' texts. The texts themselves are checked where the program prints them (program, redirected and terminal
+// tests), not copied here.
 #include "errors/message_table.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cstdio>
+#include <string>
 
 namespace chill {
 namespace {
@@ -18,53 +20,56 @@ TEST(MessageTable, EveryEntryIsFoundByItsKey) {
     EXPECT_EQ(FindMessage(kEndMarker), std::nullopt);
     for (const MessageEntry& entry : table.first(table.size() - 1)) {
         EXPECT_EQ(FindMessage(entry.key), entry.text) << std::hex << entry.key;
+        EXPECT_FALSE(entry.text.empty()) << std::hex << entry.key;
     }
 }
 
+// Which codes have a text: the numbered errors through their class byte, the keys the run-time frame uses by name,
+// and the misses (numbers without an entry, bare numbers, unknown keys of each class).
 TEST(MessageTable, Lookups) {
     struct Case {
         ErrorCode code;
-        std::optional<std::string_view> text;
+        bool found;
     };
     const Case cases[] = {
-        {5, "Illegal function call"},
-        {6, "Overflow"},
-        {13, "Type mismatch"},
-        {62, "Input past end of file"},
-        {7, "Out of memory"},
-        {76, "Path not found"},
-        {255, "Unprintable error"},
-        {0x8000, "Redo from start"},
-        {0x8001, "Bytes free\r"},
-        {0x8007, "Hit any key to return to system"},
-        {0x800D, "*Break*"},
-        {0x9400, "No line number in "},
-        {0x9802, "Out of memory"},
-        {0x9804, "Far heap corrupt"},
-        {1, std::nullopt},
-        {8, std::nullopt},
-        {77, std::nullopt},
-        {200, std::nullopt},
-        {0x1001, std::nullopt},
-        {0x8002, std::nullopt},
-        {0x9A01, std::nullopt},
-        {0xFFFF, std::nullopt},
+        {5, true},    {6, true},       {13, true},      {62, true},      {7, true},
+        {76, true},   {255, true},     {1, false},      {8, false},      {77, false},
+        {200, false}, {0x1001, false}, {0x8002, false}, {0x9A01, false}, {0xFFFF, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FindMessage(MessageKeyOf(c.code)), c.text) << std::hex << c.code;
+        EXPECT_EQ(FindMessage(MessageKeyOf(c.code)).has_value(), c.found) << std::hex << c.code;
+    }
+    for (MessageKey key : {kUnprintableError, kRedoFromStart, kHitAnyKey, kInFragment, kModuleFragment,
+                           kAtAddressFragment, kBreakNotice, kNoLineNumber, kRunTimeErrorPrefix}) {
+        EXPECT_TRUE(FindMessage(key).has_value()) << std::hex << key;
     }
     // A numbered error is looked up with the class byte added; a key with a class is itself.
     EXPECT_EQ(MessageKeyOf(5), 0x1005);
     EXPECT_EQ(MessageKeyOf(0x1001), 0x1001);
     EXPECT_EQ(FindMessage(1), std::nullopt) << "a bare number is not a key";
+    EXPECT_EQ(FindMessage(MessageKeyOf(5)), FindMessage(0x1005));
 }
 
-TEST(MessageTable, FatalSystemErrorsCarryTheirOwnLineEnds) {
-    EXPECT_EQ(FindMessage(0x9A00), "R6000\r\n- stack overflow\r\n");
-    EXPECT_EQ(FindMessage(0x9A02), "R6002\r\n- floating point not loaded\r\n");
-    EXPECT_EQ(FindMessage(0x9A05), "\r\nrun-time error R6005\r\n- not enough memory on exec\r\n$");
-    EXPECT_EQ(FindMessage(0x9A0F), "R6015\r\n- unexpected interrupt\r\n");
-    EXPECT_EQ(FindMessage(0x9AFF), "\r\nrun-time error ");
+// Each fatal system error names its own number (key 0x9Ann: R6 and nn in three decimal digits) and carries its own
+// line ends: a text that starts a line of its own starts with the prefix's words, and every text ends its line (a
+// "$" may follow, the end mark of the old print call). The prefix and the first error make the report's line.
+TEST(MessageTable, FatalSystemErrorsNameTheirNumberAndEndTheirLines) {
+    const std::string prefix{FindMessage(kRunTimeErrorPrefix).value_or("")};
+    ASSERT_TRUE(prefix.starts_with("\r\n")) << prefix;
+    int fatal = 0;
+    for (const MessageEntry& entry : MessageTable()) {
+        if ((entry.key >> 8) != 0x9A || entry.key == kRunTimeErrorPrefix) continue;
+        ++fatal;
+        const std::string text{entry.text};
+        SCOPED_TRACE(text);
+        char number[8];
+        std::snprintf(number, sizeof number, "R6%03d", entry.key & 0xFF);
+        EXPECT_NE(text.find(std::string(number) + "\r\n- "), std::string::npos);
+        EXPECT_TRUE(text.ends_with("\r\n") || text.ends_with("\r\n$"));
+        EXPECT_TRUE(text.starts_with("R6") || text.starts_with(prefix + "R6"));
+    }
+    EXPECT_GT(fatal, 0);
+    EXPECT_TRUE((prefix + std::string(FindMessage(0x9A00).value_or(""))).starts_with("\r\nrun-time error R6000\r\n"));
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "calculator/calculator_loop.h"
 #include "tests/test_support.h"
 
 namespace chill {
 namespace {
 
+using testing::ExpectRows;
 using testing::RunAttribute;
 using testing::ScriptedKeys;
 using testing::TestHost;
@@ -39,6 +46,25 @@ ProgramRun RunProgram(ScriptedKeys& keys, bool inputIsConsole = true, bool outpu
     return run;
 }
 
+// The whole screen of a pass that ends in an error report at the computation (nothing scrolled yet): the banner,
+// both prompts with their entries and echoes, the report and the exit prompt. Items as printed (sign place, digits,
+// trailing blank).
+std::map<int, std::string> UpToTheReport(const std::string& velocity, const std::string& velocityItem,
+                                         const std::string& temperature, const std::string& temperatureItem,
+                                         const std::string& message) {
+    return {
+        {3, std::string(24, ' ') + std::string(kMakerName)},
+        {4, std::string(25, ' ') + std::string(kMakerAddress)},
+        {6, std::string(29, ' ') + "Wind-Chill Calculator"},
+        {10, "      Please enter the present wind velocity? " + velocity},
+        {12, "      The wind velocity is " + velocityItem + " miles per hour."},
+        {14, "      Please enter the present temperature in degrees Farenheit? " + temperature},
+        {16, "      The present temperature is " + temperatureItem + " degrees Farenheit."},
+        {19, message + " in module CHILL    at address 0001:001D"},
+        {21, "Hit any key to return to system"},
+    };
+}
+
 // One pass answered 15, 20 and x: every row of the pass, one row up after the line end of the answer on row 24.
 TEST(Program, OnePassFillsTheRowsThenScrollsOnce) {
     ScriptedKeys keys("15\r20\rx\r");
@@ -66,19 +92,11 @@ TEST(Program, OnePassFillsTheRowsThenScrollsOnce) {
         {21, "           (Based upon formulas of the National Weather Service)", 1, kWhiteOnBlack},
         {23, "                         (R)un again, or (E)xit? x", 1, kWhiteOnBlack},
     };
-    for (int row = 1; row <= 25; ++row) {
-        const Row* expected = nullptr;
-        for (const Row& r : rows) {
-            if (r.row == row) expected = &r;
-        }
-        SCOPED_TRACE(row);
-        if (expected == nullptr) {
-            EXPECT_EQ(Trimmed(s, row), "");
-            continue;
-        }
-        EXPECT_EQ(Trimmed(s, row), expected->text);
-        EXPECT_EQ(RunAttribute(s, row, expected->firstColumn, static_cast<int>(expected->text.size())),
-                  expected->attribute);
+    std::map<int, std::string> texts;
+    for (const Row& r : rows) texts[r.row] = r.text;
+    ExpectRows(s, texts);
+    for (const Row& r : rows) {
+        EXPECT_EQ(RunAttribute(s, r.row, r.firstColumn, static_cast<int>(r.text.size())), r.attribute) << r.row;
     }
     // Blank cells carry the colour that was current when they were cleared or scrolled in.
     EXPECT_EQ(s.cell(24, 1).attribute, kWhiteOnBlack);
@@ -115,17 +133,20 @@ TEST(Program, RunsAgainOnlyForExactlyROrLowerR) {
 TEST(Program, RefusedTemperatureKeepsTheVelocityAndAsksAgain) {
     ScriptedKeys keys("25\r20abc\r-10\rx\r");
     const ProgramRun run = RunProgram(keys);
-    const TextScreen& s = run.screen;
     // The refused entry adds three rows (its line end, "Redo from start", the prompt again): the window scrolled
-    // four times by the end of the pass.
-    EXPECT_EQ(Trimmed(s, 8), "      The wind velocity is  25  miles per hour.");
-    EXPECT_EQ(Trimmed(s, 10), "      Please enter the present temperature in degrees Farenheit? 20abc");
-    EXPECT_EQ(Trimmed(s, 11), "");
-    EXPECT_EQ(Trimmed(s, 12), "Redo from start");
-    EXPECT_EQ(Trimmed(s, 13), "      Please enter the present temperature in degrees Farenheit? -10");
-    EXPECT_EQ(Trimmed(s, 15), "      The present temperature is -10  degrees Farenheit.");
-    EXPECT_EQ(Trimmed(s, 19), "            The windchill temperature is -59  degrees Farenheit.");
-    EXPECT_EQ(Trimmed(s, 23), "                         (R)un again, or (E)xit? x");
+    // four times by the end of the pass, taking the maker's lines off the top.
+    ExpectRows(run.screen, {
+                               {2, std::string(29, ' ') + "Wind-Chill Calculator"},
+                               {6, "      Please enter the present wind velocity? 25"},
+                               {8, "      The wind velocity is  25  miles per hour."},
+                               {10, "      Please enter the present temperature in degrees Farenheit? 20abc"},
+                               {12, "Redo from start"},
+                               {13, "      Please enter the present temperature in degrees Farenheit? -10"},
+                               {15, "      The present temperature is -10  degrees Farenheit."},
+                               {19, "            The windchill temperature is -59  degrees Farenheit."},
+                               {21, "           (Based upon formulas of the National Weather Service)"},
+                               {23, "                         (R)un again, or (E)xit? x"},
+                           });
 }
 
 TEST(Program, NegativeVelocityReportsTheErrorAndWaitsForAKey) {
@@ -134,13 +155,7 @@ TEST(Program, NegativeVelocityReportsTheErrorAndWaitsForAKey) {
     const ProgramRun run = RunProgram(keys);
     const TextScreen& s = run.screen;
     EXPECT_EQ(run.outcome.status, 0);
-    EXPECT_EQ(Trimmed(s, 12), "      The wind velocity is -1  miles per hour.");
-    EXPECT_EQ(Trimmed(s, 16), "      The present temperature is  5  degrees Farenheit.");
-    EXPECT_EQ(Trimmed(s, 17), "");
-    EXPECT_EQ(Trimmed(s, 18), "");
-    EXPECT_EQ(Trimmed(s, 19), "Illegal function call in module CHILL    at address 0001:001D");
-    EXPECT_EQ(Trimmed(s, 20), "");
-    EXPECT_EQ(Trimmed(s, 21), "Hit any key to return to system");
+    ExpectRows(s, UpToTheReport("-1", "-1 ", "5", " 5 ", "Illegal function call"));
     EXPECT_EQ(s.cursorRow(), 22);
     EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_EQ(run.pauses, 1);
@@ -153,8 +168,7 @@ TEST(Program, NegativeVelocityReportsTheErrorAndWaitsForAKey) {
 TEST(Program, ResultOutOfRangeReportsOverflow) {
     ScriptedKeys keys("100\r-32768\r ");
     const ProgramRun run = RunProgram(keys);
-    EXPECT_EQ(Trimmed(run.screen, 19), "Overflow in module CHILL    at address 0001:001D");
-    EXPECT_EQ(Trimmed(run.screen, 21), "Hit any key to return to system");
+    ExpectRows(run.screen, UpToTheReport("100", " 100 ", "-32768", "-32768 ", "Overflow"));
     EXPECT_EQ(run.outcome.status, 0);
 }
 
@@ -176,15 +190,24 @@ TEST(Program, BreakAtTheRunAgainPrompt) {
     keys.discardClearsScript = false;
     keys.Press('z');
     const ProgramRun run = RunProgram(keys);
-    const TextScreen& s = run.screen;
     EXPECT_EQ(run.outcome.status, 0);
     EXPECT_EQ(run.pauses, 1);
     EXPECT_TRUE(keys.empty());
     // The prompt on row 24 shows r and the notice; the exit prompt took the row below; its line end scrolled the
     // whole display, as the console's own output does at the last row.
-    EXPECT_EQ(Trimmed(s, 23), "                         (R)un again, or (E)xit? r*Break*");
-    EXPECT_EQ(Trimmed(s, 24), "Hit any key to return to system");
-    EXPECT_EQ(Trimmed(s, 25), "");
+    ExpectRows(run.screen, {
+                               {2, std::string(24, ' ') + std::string(kMakerName)},
+                               {3, std::string(25, ' ') + std::string(kMakerAddress)},
+                               {5, std::string(29, ' ') + "Wind-Chill Calculator"},
+                               {9, "      Please enter the present wind velocity? 15"},
+                               {11, "      The wind velocity is  15  miles per hour."},
+                               {13, "      Please enter the present temperature in degrees Farenheit? 20"},
+                               {15, "      The present temperature is  20  degrees Farenheit."},
+                               {19, "            The windchill temperature is -4  degrees Farenheit."},
+                               {21, "           (Based upon formulas of the National Weather Service)"},
+                               {23, "                         (R)un again, or (E)xit? r*Break*"},
+                               {24, "Hit any key to return to system"},
+                           });
 }
 
 TEST(Program, BreakWithRedirectedOutputWritesTheNoticeWithoutLineEnd) {
@@ -260,6 +283,44 @@ TEST(RunTimeFrame, FatalSystemErrorForm) {
     RedirectedFrame run;
     run.frame.WriteFatalError(0x9A00);
     EXPECT_EQ(run.host.output.bytes(), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
+}
+
+// A host whose waits end early, as they do when signals arrive: the first few return at once, the rest take the
+// time they are given.
+class WokenHost : public TestHost {
+public:
+    using TestHost::TestHost;
+    static constexpr std::size_t kEarlyWakes = 3;
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        waits.push_back(most);
+        if (waits.size() > kEarlyWakes) std::this_thread::sleep_for(most);
+    }
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+// The exit prompt's pause lasts its full time however often the host's wait ends early: the frame brings the
+// display up to date and waits again for what is left. Measured from below only, so a slow machine cannot fail it.
+TEST(RunTimeFrame, ExitPauseLastsItsFullTimeWhateverWakesTheHost) {
+    ScriptedKeys keys("-1\r5\r");
+    keys.Press('q');
+    WokenHost host(keys, true, true);
+    TextScreen screen;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessOutcome outcome = RunInFrame({kModuleName, RunCalculator}, host, screen);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(keys.empty()) << "the key after the pause ended the program";
+    EXPECT_GE(elapsed, kExitPause);
+    ASSERT_GT(host.waits.size(), WokenHost::kEarlyWakes) << "the pause ended at an early wake";
+    for (std::size_t i = 0; i < host.waits.size(); ++i) {
+        EXPECT_GT(host.waits[i].count(), 0) << i;
+        EXPECT_LE(host.waits[i], kExitPause) << i;
+        if (i > 0) {
+            EXPECT_LE(host.waits[i], host.waits[i - 1]) << "a wait is for what is left: " << i;
+        }
+    }
+    EXPECT_GE(host.updates, static_cast<int>(host.waits.size()))
+        << "the display is brought up to date before each wait";
 }
 
 // A line end of plain output moves the screen's cursor to column 1 of the next row, and stays on row 24 from rows

@@ -50,6 +50,7 @@ enum class OutputKind {
 
 struct Launch {
     std::string input = {};
+    std::vector<std::string> arguments = {};    // after the program's name
     std::vector<std::string> environment = {};  // the whole environment of the program
     InputKind inputKind = InputKind::File;
     OutputKind outputKind = OutputKind::File;
@@ -119,7 +120,9 @@ Finished RunProgram(const Launch& launch) {
     if ((inputFd < 0 && launch.inputKind != InputKind::Closed) || outputFd < 0) {
         finished.ending = "not started";
     } else {
-        const StreamRun run = testing::RunToEnd(ChildCommand{{kProgram}, launch.environment}, inputFd, outputFd,
+        std::vector<std::string> command{kProgram};
+        command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
+        const StreamRun run = testing::RunToEnd(ChildCommand{command, launch.environment}, inputFd, outputFd,
                                                 testing::kCollect, launch.timeout);
         finished.errors = run.errors;
         finished.ending = testing::EndingText(run);
@@ -370,6 +373,61 @@ TEST(RedirectedStreams, OutputThatCannotBeWrittenEndsTheProgram) {
         EXPECT_NE(run.ending, "exit 0");
         ASSERT_FALSE(run.errors.empty());
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << Escaped(run.errors);
+    }
+}
+
+// --help and --version print their text on standard output and end with status 0, without reading a key; the
+// first of them counts, and none after "--". Every other argument is ignored: the pass runs as without it.
+TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
+    const std::string version = std::string("chill ") + CHILL_VERSION + "\n";
+    const std::string help = "Usage: chill [OPTION]\n";
+    const std::string pass = Pass15And20("x");
+    struct Case {
+        std::vector<std::string> arguments;
+        const std::string& expected;  // the whole output, or for the two texts its first line
+    };
+    const Case cases[] = {
+        {{"--version"}, version},
+        {{"--help"}, help},
+        {{"--help", "--version"}, help},
+        {{"ignored", "--version", "--help"}, version},
+        {{"--", "--help"}, pass},
+        {{"-h"}, pass},
+        {{"-V"}, pass},
+        {{"--versio"}, pass},
+        {{"--version=1"}, pass},
+        {{"15", "20"}, pass},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& argument : c.arguments) name += argument + " ";
+        SCOPED_TRACE(name);
+        const Finished run = RunProgram({.input = kNormalRun, .arguments = c.arguments});
+        EXPECT_EQ(run.ending, "exit 0");
+        EXPECT_EQ(Escaped(run.errors), "");
+        if (&c.expected == &pass) {
+            EXPECT_TRUE(run.output == pass) << Difference(pass, run.output);
+            continue;
+        }
+        // The Windows program writes its text with CR LF line ends.
+        std::string text = run.output;
+        std::erase(text, '\r');
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << Escaped(text);
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(text.find("Wind-Chill"), std::string::npos) << "no pass runs: " << Escaped(text);
+    }
+    // The whole help names both options and the manual page.
+    std::string text = RunProgram({.arguments = {"--help"}}).output;
+    for (const char* part : {"--help ", "--version ", "chill(1)"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    // A text that cannot be written: one line on standard error and status 1.
+    if (::access("/dev/full", W_OK) == 0) {
+        const Finished full = RunProgram({.arguments = {"--version"}, .outputKind = OutputKind::DevFull});
+        EXPECT_EQ(full.ending, "exit 1");
+        std::string errors = full.errors;
+        std::erase(errors, '\r');  // the Windows program's line end is CR LF
+        EXPECT_EQ(Escaped(errors), "chill: write error\\n");
     }
 }
 

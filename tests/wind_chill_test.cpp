@@ -76,28 +76,24 @@ TEST(WindChill, ReferenceTable) {
 }
 
 // Each constant is the single-precision value of the formula's decimal constant, widened to double (not the double
-// nearest the decimal, which the rounding of the reference table would not match).
+// nearest the decimal: with those, the rounding boundaries of the reference table above come out otherwise).
 TEST(WindChill, ConstantsAreTheSinglePrecisionValuesOfTheFormula) {
     struct Constant {
         const char* name;
         double value;
         float single;
-        double decimal;
     };
     using C = WindChillConstants;
     const Constant constants[] = {
-        {"rootFactor", C::rootFactor, 3.71F, 3.71},
-        {"offset", C::offset, 5.81F, 5.81},
-        {"velocityFactor", C::velocityFactor, 0.25F, 0.25},
-        {"temperatureShift", C::temperatureShift, -91.4F, -91.4},
-        {"scale", C::scale, 0.0817F, 0.0817},
-        {"base", C::base, 91.4F, 91.4},
+        {"rootFactor", C::rootFactor, 3.71F},
+        {"offset", C::offset, 5.81F},
+        {"velocityFactor", C::velocityFactor, 0.25F},
+        {"temperatureShift", C::temperatureShift, -91.4F},
+        {"scale", C::scale, 0.0817F},
+        {"base", C::base, 91.4F},
     };
     for (const Constant& c : constants) {
         EXPECT_EQ(c.value, static_cast<double>(c.single)) << c.name << ": " << std::hexfloat << c.value;
-        if (static_cast<double>(c.single) != c.decimal) {
-            EXPECT_NE(c.value, c.decimal) << c.name;
-        }
     }
 }
 

@@ -1,0 +1,30 @@
+// The texts of `--help` and `--version`.
+#include "calculator/about.h"
+
+namespace chill {
+
+const std::string_view kHelpText =
+    "Usage: chill [OPTION]\n"
+    "Full-screen wind-chill calculator for an 80 by 25 colour terminal.\n"
+    "\n"
+    "Each pass asks for the wind velocity (miles per hour) and the air temperature\n"
+    "(degrees Fahrenheit) and shows the wind-chill temperature; the answer R or r\n"
+    "runs another pass, any other answer ends the program. Enter (a carriage\n"
+    "return) ends an entry; Ctrl-C ends the program.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Every other argument is ignored. Standard input and output may be files or\n"
+    "pipes; scripted input needs carriage returns:\n"
+    "  printf '15\\r20\\rx\\r' | chill\n"
+    "\n"
+    "The exit status is 0 also after a reported error (read the output); 1 when the\n"
+    "input, the output or the terminal failed, or the terminal cannot move its\n"
+    "cursor; 255 for a fatal system error. The manual page chill(1) says the rest.\n";
+
+const std::string_view kVersionText = "chill " CHILL_VERSION
+                                      "\n"
+                                      "Copyright (C) 2026 the chill developers.\n";
+
+}  // namespace chill
