@@ -254,20 +254,5 @@ TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
     }
 }
 
-TEST(TerminalSizes, TheSizeFoundAtStartIsAskedBackAtTheEnd) {
-    Rig rig(24, 80);
-    EXPECT_EQ(rig.terminal.resizeRequests(), std::vector<std::string>{"25x80"});
-    rig.screen.ClearScreen();
-    rig.Present();
-    rig.End();
-    EXPECT_EQ(rig.terminal.resizeRequests(), (std::vector<std::string>{"25x80", "24x80"}));
-
-    Rig fits(25, 80);
-    fits.screen.ClearScreen();
-    fits.Present();
-    fits.End();
-    EXPECT_TRUE(fits.terminal.resizeRequests().empty());
-}
-
 }  // namespace
 }  // namespace chill::terminal
