@@ -54,6 +54,10 @@ constexpr std::array kKeyNames = {
     KeyName{"kich1", NamedKey::Insert, 0},   KeyName{"kdch1", NamedKey::Delete, 0},
     KeyName{"kpp", NamedKey::PageUp, 0},     KeyName{"knp", NamedKey::PageDown, 0},
     KeyName{"kcbt", NamedKey::BackTab, 0},   KeyName{"kb2", NamedKey::Clear, 0},
+    // The keypad's corners in transmit mode (rxvt-unicode and mlterm send them for the keypad's Home, PgUp, End
+    // and PgDn with Num Lock off), which the built-in table takes for the application keypad's digits.
+    KeyName{"ka1", NamedKey::Home, 0},       KeyName{"ka3", NamedKey::PageUp, 0},
+    KeyName{"kc1", NamedKey::End, 0},        KeyName{"kc3", NamedKey::PageDown, 0},
     KeyName{"kent", NamedKey::Enter, 0},     KeyName{"kri", NamedKey::Up, kShift},
     KeyName{"kind", NamedKey::Down, kShift}, KeyName{"kLFT", NamedKey::Left, kShift},
     KeyName{"kRIT", NamedKey::Right, kShift}, KeyName{"kHOM", NamedKey::Home, kShift},
