@@ -52,9 +52,23 @@ void AnswerScanner::Feed(std::uint8_t byte, std::vector<std::uint8_t>& other) {
         return;
     }
     if (introducer == 'P') {
-        // A device control string, up to its string terminator (ESC \, or BEL as some terminals end it).
-        const bool st = held_.size() >= 4 && held_[held_.size() - 2] == '\x1b' && byte == '\\';
-        if (st || byte == kBel) {
+        // DECRPSS: a digit and '$' after ESC P, up to the string terminator (ESC \\, or BEL as some terminals end
+        // it); anything else was typed (Alt-P, say).
+        const std::size_t length = held_.size();
+        if (length == 3 ? !IsDigit(static_cast<char>(byte)) : length == 4 && byte != '$') {
+            Release(other);
+        } else if (held_[length - 2] == '\x1b') {
+            if (byte == '\\') {
+                Take(held_);
+                held_.clear();
+                return;
+            }
+            // The ESC starts something else.
+            held_.resize(length - 2);
+            Release(other);
+            held_ = "\x1b";
+            Feed(byte, other);
+        } else if (byte == kBel) {
             Take(held_);
             held_.clear();
         } else if (byte < 0x20 && byte != kEsc) {
