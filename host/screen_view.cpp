@@ -15,8 +15,7 @@ int Follow(int at, int start, int shown, int size) {
 
 }  // namespace
 
-ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous,
-                  bool keyLabelsOn) {
+ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous, bool keyLabelsOn) {
     ScreenView view;
     view.rows = window.known() ? std::min(TextScreen::height, window.rows) : TextScreen::height;
     view.columns = window.known() ? std::min(TextScreen::width, window.columns) : TextScreen::width;

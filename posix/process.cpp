@@ -134,7 +134,8 @@ int RunProgram(char** argv, const Program& program) {
     TextScreen screen;
     ProcessOutcome outcome;
     {
-        TerminalKeyOptions keyOptions{description.capabilities.keys, terminal::EscapeTimeoutFrom(std::getenv("ESCDELAY"))};
+        TerminalKeyOptions keyOptions{description.capabilities.keys,
+                                      terminal::EscapeTimeoutFrom(std::getenv("ESCDELAY"))};
         Terminal terminal(inputIsConsole ? 0 : -1, display, screen, std::move(description.capabilities));
         InstallSignalHandlers(inputIsConsole || display != nullptr);
         std::unique_ptr<RedirectedInput> redirected;

@@ -48,29 +48,42 @@ struct KeyName {
 };
 
 constexpr std::array kKeyNames = {
-    KeyName{"kcuu1", NamedKey::Up, 0},       KeyName{"kcud1", NamedKey::Down, 0},
-    KeyName{"kcuf1", NamedKey::Right, 0},    KeyName{"kcub1", NamedKey::Left, 0},
-    KeyName{"khome", NamedKey::Home, 0},     KeyName{"kend", NamedKey::End, 0},
-    KeyName{"kich1", NamedKey::Insert, 0},   KeyName{"kdch1", NamedKey::Delete, 0},
-    KeyName{"kpp", NamedKey::PageUp, 0},     KeyName{"knp", NamedKey::PageDown, 0},
-    KeyName{"kcbt", NamedKey::BackTab, 0},   KeyName{"kb2", NamedKey::Clear, 0},
+    KeyName{"kcuu1", NamedKey::Up, 0},
+    KeyName{"kcud1", NamedKey::Down, 0},
+    KeyName{"kcuf1", NamedKey::Right, 0},
+    KeyName{"kcub1", NamedKey::Left, 0},
+    KeyName{"khome", NamedKey::Home, 0},
+    KeyName{"kend", NamedKey::End, 0},
+    KeyName{"kich1", NamedKey::Insert, 0},
+    KeyName{"kdch1", NamedKey::Delete, 0},
+    KeyName{"kpp", NamedKey::PageUp, 0},
+    KeyName{"knp", NamedKey::PageDown, 0},
+    KeyName{"kcbt", NamedKey::BackTab, 0},
+    KeyName{"kb2", NamedKey::Clear, 0},
     // The keypad's corners in transmit mode (rxvt-unicode and mlterm send them for the keypad's Home, PgUp, End
     // and PgDn with Num Lock off), which the built-in table takes for the application keypad's digits.
-    KeyName{"ka1", NamedKey::Home, 0},       KeyName{"ka3", NamedKey::PageUp, 0},
-    KeyName{"kc1", NamedKey::End, 0},        KeyName{"kc3", NamedKey::PageDown, 0},
-    KeyName{"kent", NamedKey::Enter, 0},     KeyName{"kri", NamedKey::Up, kShift},
-    KeyName{"kind", NamedKey::Down, kShift}, KeyName{"kLFT", NamedKey::Left, kShift},
-    KeyName{"kRIT", NamedKey::Right, kShift}, KeyName{"kHOM", NamedKey::Home, kShift},
-    KeyName{"kEND", NamedKey::End, kShift},  KeyName{"kIC", NamedKey::Insert, kShift},
-    KeyName{"kDC", NamedKey::Delete, kShift}, KeyName{"kPRV", NamedKey::PageUp, kShift},
+    KeyName{"ka1", NamedKey::Home, 0},
+    KeyName{"ka3", NamedKey::PageUp, 0},
+    KeyName{"kc1", NamedKey::End, 0},
+    KeyName{"kc3", NamedKey::PageDown, 0},
+    KeyName{"kent", NamedKey::Enter, 0},
+    KeyName{"kri", NamedKey::Up, kShift},
+    KeyName{"kind", NamedKey::Down, kShift},
+    KeyName{"kLFT", NamedKey::Left, kShift},
+    KeyName{"kRIT", NamedKey::Right, kShift},
+    KeyName{"kHOM", NamedKey::Home, kShift},
+    KeyName{"kEND", NamedKey::End, kShift},
+    KeyName{"kIC", NamedKey::Insert, kShift},
+    KeyName{"kDC", NamedKey::Delete, kShift},
+    KeyName{"kPRV", NamedKey::PageUp, kShift},
     KeyName{"kNXT", NamedKey::PageDown, kShift},
 };
 
 // The extended names with a modifier number 2 to 8 after them.
 constexpr std::array kModifiedKeyNames = {
-    KeyName{"kUP", NamedKey::Up, 0},     KeyName{"kDN", NamedKey::Down, 0},     KeyName{"kRIT", NamedKey::Right, 0},
-    KeyName{"kLFT", NamedKey::Left, 0},  KeyName{"kHOM", NamedKey::Home, 0},    KeyName{"kEND", NamedKey::End, 0},
-    KeyName{"kIC", NamedKey::Insert, 0}, KeyName{"kDC", NamedKey::Delete, 0},   KeyName{"kPRV", NamedKey::PageUp, 0},
+    KeyName{"kUP", NamedKey::Up, 0},        KeyName{"kDN", NamedKey::Down, 0},   KeyName{"kRIT", NamedKey::Right, 0},
+    KeyName{"kLFT", NamedKey::Left, 0},     KeyName{"kHOM", NamedKey::Home, 0},  KeyName{"kEND", NamedKey::End, 0},
+    KeyName{"kIC", NamedKey::Insert, 0},    KeyName{"kDC", NamedKey::Delete, 0}, KeyName{"kPRV", NamedKey::PageUp, 0},
     KeyName{"kNXT", NamedKey::PageDown, 0},
 };
 

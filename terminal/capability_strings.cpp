@@ -36,8 +36,8 @@ bool TakesNumbersOnly(std::string_view capability) {
         if (operation == ':' || (operation >= '0' && operation <= '9') || operation == '.' || operation == '#' ||
             operation == ' ') {
             std::size_t j = i;
-            while (j < capability.size() && std::string_view(":-+# .0123456789").find(capability[j]) !=
-                                                 std::string_view::npos) {
+            while (j < capability.size() &&
+                   std::string_view(":-+# .0123456789").find(capability[j]) != std::string_view::npos) {
                 ++j;
             }
             if (j < capability.size() && capability[j] == 's') return false;
@@ -74,9 +74,7 @@ std::string DropPadding(std::string_view capability) {
     return kept;
 }
 
-bool IsAnsiCursorAddress(std::string_view expanded) {
-    return expanded == "\x1b[5;10H" || expanded == "\x1b[5;10f";
-}
+bool IsAnsiCursorAddress(std::string_view expanded) { return expanded == "\x1b[5;10H" || expanded == "\x1b[5;10f"; }
 
 bool CannotShowScreenByName(std::string_view term) {
     constexpr std::array<std::string_view, 11> kNames = {

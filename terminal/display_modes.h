@@ -52,10 +52,9 @@ inline constexpr std::array kDisplayModeRestores{
                        [](const GiveBackContext& context, std::string& out) {
                            if (context.capabilities.hasCursorShapes()) out += context.capabilities.cursorShapeReset;
                        }},
-    DisplayModeRestore{DisplayMode::KeypadTransmit, 0,
-                       [](const GiveBackContext& context, std::string& out) {
-                           out += context.capabilities.keypadLocal;
-                       }},
+    DisplayModeRestore{
+        DisplayMode::KeypadTransmit, 0,
+        [](const GiveBackContext& context, std::string& out) { out += context.capabilities.keypadLocal; }},
     DisplayModeRestore{DisplayMode::CursorColour, 0,
                        [](const GiveBackContext& context, std::string& out) {
                            if (context.capabilities.cursorColourVanishes) out += vt::kOscCursorColourReset;

@@ -118,11 +118,11 @@ private:
     std::uint8_t introducer_ = 0;  // Sequence: '[' or 'O'
     std::size_t length_ = 0;       // Sequence: bytes held in sequence_
     std::uint8_t sequence_[kMaxSequence] = {};
-    int mouseBytesLeft_ = 0;     // MouseReport
-    int utf8Needed_ = 0;         // Utf8: continuation bytes still to come
-    char32_t codePoint_ = 0;     // Utf8: the bits gathered so far
-    std::uint8_t utf8Low_ = 0;   // Utf8: the range of the next continuation byte (excludes overlongs and
-    std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
+    int mouseBytesLeft_ = 0;        // MouseReport
+    int utf8Needed_ = 0;            // Utf8: continuation bytes still to come
+    char32_t codePoint_ = 0;        // Utf8: the bits gathered so far
+    std::uint8_t utf8Low_ = 0;      // Utf8: the range of the next continuation byte (excludes overlongs and
+    std::uint8_t utf8High_ = 0;     // surrogates at the second byte)
     std::uint8_t answerDigit_ = 0;  // AnswerStart: the digit after ESC P, 0 before it
     bool answerEscape_ = false;     // Answer: an ESC seen, which a backslash makes the terminator
 };

@@ -78,9 +78,9 @@ void Renderer::Invalidate() {
 // On a smaller terminal the view follows the cursor, and holds the key labels as well while they are on
 // (host/screen_view.h). What the terminal showed no longer matches its cells when the view moved.
 void Renderer::FollowCursor(const TextScreen& screen) {
-    const ScreenView view = ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
-                                   ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()},
-                                   screen.keyLabelsOn());
+    const ScreenView view =
+        ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
+               ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()}, screen.keyLabelsOn());
     if (view.top == viewTop_ && view.left == viewLeft_) return;
     viewTop_ = view.top;
     viewLeft_ = view.left;

@@ -52,27 +52,24 @@ void AnswerScanner::Feed(std::uint8_t byte, std::vector<std::uint8_t>& other) {
         return;
     }
     if (introducer == 'P') {
-        // DECRPSS: a digit and '$' after ESC P, up to the string terminator (ESC \\, or BEL as some terminals end
-        // it); anything else was typed (Alt-P, say).
+        // DECRPSS: a digit and '$' after ESC P, up to the string terminator (ESC and a backslash, or BEL as some
+        // terminals end it); anything else was typed (Alt-P, say).
         const std::size_t length = held_.size();
-        if (length == 3 ? !IsDigit(static_cast<char>(byte)) : length == 4 && byte != '$') {
+        const bool afterEscape = length > 4 && held_[length - 2] == '\x1b';
+        const bool typed = length == 3   ? !IsDigit(static_cast<char>(byte))
+                           : length == 4 ? byte != '$'
+                                         : !afterEscape && byte < 0x20 && byte != kEsc && byte != kBel;
+        if (typed) {
             Release(other);
-        } else if (held_[length - 2] == '\x1b') {
-            if (byte == '\\') {
-                Take(held_);
-                held_.clear();
-                return;
-            }
+        } else if (afterEscape && byte != '\\') {
             // The ESC starts something else.
             held_.resize(length - 2);
             Release(other);
             held_ = "\x1b";
             Feed(byte, other);
-        } else if (byte == kBel) {
+        } else if (afterEscape || byte == kBel) {
             Take(held_);
             held_.clear();
-        } else if (byte < 0x20 && byte != kEsc) {
-            Release(other);
         }
         return;
     }

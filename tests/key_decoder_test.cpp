@@ -344,13 +344,13 @@ TEST(KeyDecoderTest, ResetDropsThePendingPrefix) {
 // The keys of a described terminal come from its description first, then from the built-in table.
 TEST(KeyDecoderTest, DescribedKeysComeBeforeTheBuiltInTable) {
     const std::vector<Capabilities::DescribedKey> described = {
-        {E("[P"), NamedKey::Delete, 0},         // st's Delete outside keypad mode (the built-in table: F1)
-        {E("[4h"), NamedKey::Insert, 0},        // st's Insert outside keypad mode (the built-in table: nothing)
-        {E("Ow"), NamedKey::Home, 0},           // the keypad's upper left (ka1), not its 7
-        {E("[1;5F"), NamedKey::End, kCtrl},     // as the built-in table has it
-        {E("[7$"), NamedKey::Home, kShift},     // rxvt's Shift-Home
-        {"\x7f", NamedKey::Delete, 0},          // not an escape sequence: not used
-        {E("x"), NamedKey::Insert, 0},          // not a CSI or SS3 form: not used
+        {E("[P"), NamedKey::Delete, 0},      // st's Delete outside keypad mode (the built-in table: F1)
+        {E("[4h"), NamedKey::Insert, 0},     // st's Insert outside keypad mode (the built-in table: nothing)
+        {E("Ow"), NamedKey::Home, 0},        // the keypad's upper left (ka1), not its 7
+        {E("[1;5F"), NamedKey::End, kCtrl},  // as the built-in table has it
+        {E("[7$"), NamedKey::Home, kShift},  // rxvt's Shift-Home
+        {"\x7f", NamedKey::Delete, 0},       // not an escape sequence: not used
+        {E("x"), NamedKey::Insert, 0},       // not a CSI or SS3 form: not used
     };
     struct Case {
         std::string bytes;
@@ -407,7 +407,8 @@ TEST(KeyDecoderTest, EveryEmulatorsEditingKeysAreTheKeyTables) {
          Sequences({"[2~", "[3~", "[H", "[F", "[D", "[C", "[A", "[B", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
                     "[Z", "[1;2H", "[H"}),
          xtermKeypad},
-        {"st", true,
+        {"st",
+         true,
          Sequences({"[2~", "[3~", "[1~", "[4~", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C",
                     "[1;5F", "[Z", "[1;2H", "[1~"}),
          {}},
@@ -419,7 +420,8 @@ TEST(KeyDecoderTest, EveryEmulatorsEditingKeysAreTheKeyTables) {
          Sequences({"[2~", "[3~", "[7~", "[8~", "[D", "[C", "[A", "[B", "[5~", "[6~", "[d", "Od", "Oc", "[8^", "[Z",
                     "[7$", "[7~"}),
          rxvtKeypad},
-        {"kitty", true,
+        {"kitty",
+         true,
          Sequences({"[2~", "[3~", "OH", "OF", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
                     "[Z", "[1;2H", "OH"}),
          {}},
@@ -432,9 +434,9 @@ TEST(KeyDecoderTest, EveryEmulatorsEditingKeysAreTheKeyTables) {
                     "[Z", "[1;2H", "Ow"}),
          xtermKeypad},
     };
-    const Keys meanings = {kKeyInsert, kKeyDelete,   kKeyHome,      kKeyEnd,        kKeyLeft, kKeyRight,
-                           kKeyBell,   kKeyBell,     kKeyBell,      kKeyBell,       kKeyLeft, kKeyWordLeft,
-                           kKeyWordRight, kKeyEraseToEnd, kKeyBell, kKeyHome,       kKeyHome};
+    const Keys meanings = {kKeyInsert,    kKeyDelete,     kKeyHome, kKeyEnd,  kKeyLeft, kKeyRight,
+                           kKeyBell,      kKeyBell,       kKeyBell, kKeyBell, kKeyLeft, kKeyWordLeft,
+                           kKeyWordRight, kKeyEraseToEnd, kKeyBell, kKeyHome, kKeyHome};
     for (const EmulatorKeys& emulator : emulators) {
         ASSERT_EQ(emulator.sent.size(), meanings.size()) << emulator.emulator;
         for (std::size_t i = 0; i < meanings.size(); ++i) {
@@ -470,8 +472,17 @@ TEST(KeyDecoderTest, EscapeDelayAsCursesProgramsTakeIt) {
         long long milliseconds;
     };
     const Case cases[] = {
-        {nullptr, 25}, {"", 25},    {"100", 100}, {"0", 0},    {"10000", 10000}, {"10001", 25},
-        {"-5", 25},    {"12ms", 25}, {" 50", 25},  {"1e3", 25}, {"99999999999999999999", 25},
+        {nullptr, 25},
+        {"", 25},
+        {"100", 100},
+        {"0", 0},
+        {"10000", 10000},
+        {"10001", 25},
+        {"-5", 25},
+        {"12ms", 25},
+        {" 50", 25},
+        {"1e3", 25},
+        {"99999999999999999999", 25},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeTimeoutFrom(c.value).count(), c.milliseconds) << (c.value != nullptr ? c.value : "unset");

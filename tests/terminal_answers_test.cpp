@@ -34,8 +34,8 @@ TEST(TerminalAnswers, AnswersAreTakenAndEverythingElseIsKept) {
         {"a request the terminal does not know", "\x1bP0$r\x1b\\\x1b[?62c", true, std::nullopt, std::nullopt, ""},
         {"an answer ended by BEL", "\x1bP1$r3 q\a\x1b[?62c", true, 3, std::nullopt, ""},
         {"a shape out of range", "\x1bP1$r9 q\x1b\\\x1b[?62c", true, std::nullopt, std::nullopt, ""},
-        {"keys typed before, between and after",
-         "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz", true, 2, std::nullopt, "ab\x1b[D\rz"},
+        {"keys typed before, between and after", "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz", true, 2, std::nullopt,
+         "ab\x1b[D\rz"},
         {"Esc and Alt keys", "\x1b\x1bx\x1bPx\x1b[?62c", true, std::nullopt, std::nullopt, "\x1b\x1bx\x1bPx"},
         {"no answer yet: an unfinished one is given to the keys", "\x1bP1$r2", false, std::nullopt, std::nullopt,
          "\x1bP1$r2"},
@@ -70,11 +70,26 @@ struct ApplyCase {
 TEST(TerminalAnswers, TheAnswersDecideTheShapesAndTheirGiveBack) {
     const ApplyCase cases[] = {
         {"answered: exactly that back", {true, 4, 41}, true, "\x1b[1 q", "\x1b[3 q", "\x1b[4 q", false},
-        {"answered without Ss (kitty, mlterm): shapes shown", {true, 1, 1}, false, "\x1b[1 q", "\x1b[3 q",
-         "\x1b[1 q", false},
-        {"rxvt-unicode: its default back, a cursor colour", {true, std::nullopt, 85}, false, "\x1b[1 q",
-         "\x1b[3 q", "\x1b[2 q", true},
-        {"not answered: the description's", {true, std::nullopt, std::nullopt}, true, "<Ss 1>", "<Ss 3>", "<Se>",
+        {"answered without Ss (kitty, mlterm): shapes shown",
+         {true, 1, 1},
+         false,
+         "\x1b[1 q",
+         "\x1b[3 q",
+         "\x1b[1 q",
+         false},
+        {"rxvt-unicode: its default back, a cursor colour",
+         {true, std::nullopt, 85},
+         false,
+         "\x1b[1 q",
+         "\x1b[3 q",
+         "\x1b[2 q",
+         true},
+        {"not answered: the description's",
+         {true, std::nullopt, std::nullopt},
+         true,
+         "<Ss 1>",
+         "<Ss 3>",
+         "<Se>",
          false},
         {"not answered and no Ss: no shapes", {false, std::nullopt, 84}, false, "", "", "", false},
     };
@@ -140,7 +155,7 @@ TEST(CapabilityStrings, TerminalsThatCannotShowTheScreenAreKnownByName) {
     }
     EXPECT_TRUE(IsAnsiCursorAddress("\x1b[5;10H"));
     EXPECT_TRUE(IsAnsiCursorAddress("\x1b[5;10f"));
-    EXPECT_FALSE(IsAnsiCursorAddress("\x1bY$)"));  // vt52
+    EXPECT_FALSE(IsAnsiCursorAddress("\x1bY$)"));    // vt52
     EXPECT_FALSE(IsAnsiCursorAddress("\x1b[4;9H"));  // not 1-based
 }
 

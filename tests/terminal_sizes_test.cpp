@@ -348,7 +348,7 @@ TEST(TerminalSizes, MovesFromTheLastColumnAgreeOnEveryEmulator) {
         EXPECT_TRUE(rig.CursorInView());
         // Lines longer than a row, scrolled up from the bottom.
         for (int line = 0; line < 3; ++line) {
-            rig.screen.WriteText(std::string(85, 'a' + line));
+            rig.screen.WriteText(std::string(85, static_cast<char>('a' + line)));
             rig.Present();
             rig.screen.MoveCursor(rig.screen.cursorRow(), 3);
             rig.screen.WriteText("-");
@@ -373,13 +373,13 @@ struct EmulatorCase {
 TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
     using chill::testing::EmulatorProfile;
     const EmulatorCase cases[] = {
-        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true,
-         true, 4, false},
+        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, true,
+         4, false},
         {"kitty: answers, no Ss", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c"}, false, true, 1, false},
         {"mlterm: answers, no Ss", EmulatorProfile{"mlterm", false, 2, ""}, false, true, 2, false},
         {"VTE: its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7000;1c"}, true, true, 0, false},
-        {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false,
-         true, 2, true},
+        {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false, true,
+         2, true},
         {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, true, 2, false},
         {"tmux: answers DA1 only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, true, 2, false},
         {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, false, -1, false},
