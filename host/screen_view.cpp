@@ -15,11 +15,13 @@ int Follow(int at, int start, int shown, int size) {
 
 }  // namespace
 
-ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous) {
+ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous, bool keyLabelsOn) {
     ScreenView view;
     view.rows = window.known() ? std::min(TextScreen::height, window.rows) : TextScreen::height;
     view.columns = window.known() ? std::min(TextScreen::width, window.columns) : TextScreen::width;
     view.top = Follow(cursorRow, previous.top, view.rows, TextScreen::height);
+    const int labelsTop = TextScreen::height - view.rows + 1;  // the view whose last row is the labels' row
+    if (keyLabelsOn && cursorRow >= labelsTop) view.top = labelsTop;
     view.left = Follow(std::min(cursorColumn, TextScreen::width), previous.left, view.columns, TextScreen::width);
     return view;
 }

@@ -4,7 +4,9 @@
 //   - a window at least as large as the screen shows the whole screen at its top-left; everything outside the
 //     screen is cleared (in the window's own colours) at the take-over and on every full repaint;
 //   - a smaller window shows the part that holds the cursor (the pending-wrap column counting as the last column),
-//     moved only when the cursor would leave it, and then only as far as it must.
+//     moved only when the cursor would leave it, and then only as far as it must;
+//   - while the key labels are on, a window too short for the screen shows them as well (rows up to 25, at its
+//     bottom) wherever the cursor's row lets it: at 80 by 24, rows 2 to 25 unless the cursor is on row 1.
 #pragma once
 
 #include <array>
@@ -41,8 +43,10 @@ struct ScreenView {
     friend bool operator==(const ScreenView&, const ScreenView&) = default;
 };
 
-// The view after the cursor moved to (cursorRow, cursorColumn) (column 81 is the pending-wrap state).
-ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous);
+// The view after the cursor moved to (cursorRow, cursorColumn) (column 81 is the pending-wrap state), with the key
+// labels on row 25 shown or not.
+ScreenView ViewOf(WindowSize window, int cursorRow, int cursorColumn, const ScreenView& previous,
+                  bool keyLabelsOn = false);
 
 // A rectangle of window cells (1-based, inclusive); empty when last < first in either direction.
 struct WindowArea {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "errors/errors.h"
 #include "host/process_end.h"
@@ -33,10 +34,17 @@ bool PollInput(int fd, int timeoutMs) {
 
 // --- The keyboard terminal -----------------------------------------------------------------------------------
 
-TerminalKeys::TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput)
-    : fd_(fd), terminal_(terminal), standardOutput_(standardOutput) {}
+TerminalKeys::TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput, TerminalKeyOptions options)
+    : fd_(fd),
+      terminal_(terminal),
+      standardOutput_(standardOutput),
+      decoder_(std::move(options.keys)),
+      escapeTimeout_(options.escapeTimeout) {}
 
 bool TerminalKeys::ReadAvailable() {
+    const std::vector<std::uint8_t> typedAhead = terminal_.TakeTypedAhead();
+    for (const std::uint8_t byte : typedAhead) decoder_.Feed(byte, decoded_);
+    if (!typedAhead.empty()) return true;
     if (!PollInput(fd_, 0)) return false;
     std::uint8_t bytes[4096];
     const ssize_t count = ::read(fd_, bytes, sizeof bytes);
@@ -71,7 +79,7 @@ KeyCode TerminalKeys::ReadKey(CursorShape shape) {
         if (ReadAvailable()) continue;
         if (decoder_.Pending()) {
             // The rest of an escape sequence gets a short time to arrive; a lone Esc is the Esc key.
-            if (WaitForInput(static_cast<int>(terminal::kEscapeTimeout.count()))) {
+            if (WaitForInput(static_cast<int>(escapeTimeout_.count()))) {
                 if (!ReadAvailable() && SignalsPending()) continue;
             } else if (!SignalsPending()) {
                 decoder_.Expire(decoded_);

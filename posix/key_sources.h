@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,9 +18,16 @@
 
 namespace chill::posix {
 
+// How the keyboard terminal's bytes are decoded: the keys its description gives, and how long the rest of an
+// escape sequence may take to arrive (ESCDELAY).
+struct TerminalKeyOptions {
+    std::vector<terminal::Capabilities::DescribedKey> keys;
+    std::chrono::milliseconds escapeTimeout = terminal::kEscapeTimeout;
+};
+
 class TerminalKeys : public KeySource {
 public:
-    TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput);
+    TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput, TerminalKeyOptions options = {});
     bool KeyWaiting() override;
     KeyCode ReadKey(CursorShape shape) override;
     void DiscardTypeAhead() override;
@@ -36,6 +44,7 @@ private:
     terminal::KeyDecoder decoder_;
     std::vector<KeyCode> decoded_;
     std::size_t next_ = 0;
+    std::chrono::milliseconds escapeTimeout_;
 };
 
 // Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).

@@ -134,12 +134,14 @@ int RunProgram(char** argv, const Program& program) {
     TextScreen screen;
     ProcessOutcome outcome;
     {
+        TerminalKeyOptions keyOptions{description.capabilities.keys,
+                                      terminal::EscapeTimeoutFrom(std::getenv("ESCDELAY"))};
         Terminal terminal(inputIsConsole ? 0 : -1, display, screen, std::move(description.capabilities));
         InstallSignalHandlers(inputIsConsole || display != nullptr);
         std::unique_ptr<RedirectedInput> redirected;
         std::unique_ptr<KeySource> keys;
         if (inputIsConsole) {
-            keys = std::make_unique<TerminalKeys>(0, terminal, standardOutput);
+            keys = std::make_unique<TerminalKeys>(0, terminal, standardOutput, std::move(keyOptions));
         } else {
             redirected = std::make_unique<RedirectedInput>(0, terminal, standardOutput);
             keys = std::make_unique<StreamKeys>(*redirected);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <termios.h>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
@@ -36,6 +38,10 @@ public:
     // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
 
+    // The bytes that arrived while the take-over waited for the terminal's answers and are no answer: keys typed
+    // ahead, for the key decoder. Taken once.
+    std::vector<std::uint8_t> TakeTypedAhead() { return std::move(typedAhead_); }
+
     // Acts on the signals that arrived: raises the program end of a termination signal, stops and resumes,
     // repaints after a resize that changed the size (a burst of resizes is one repaint).
     void HandleSignals() {
@@ -52,6 +58,9 @@ private:
     void WaitForForeground();
     void Resume();
     void ReadSize();
+    // At the first take-over: asks the terminal its cursor shape and kind (terminal/terminal_answers.h) and waits
+    // for the answers at most terminal::kAnswerWait.
+    void AskTerminal();
     // The descriptor whose foreground decides whether the program owns the terminal.
     int controlFd() const;
 
@@ -63,6 +72,8 @@ private:
     bool raw_ = false;
     bool takenOver_ = false;  // between TakeOver and GiveBack
     bool held_ = false;       // between ApplyModes and RestoreModes: the terminal has the program's modes
+    bool asked_ = false;      // the take-over's questions were asked
+    std::vector<std::uint8_t> typedAhead_;
 };
 
 }  // namespace chill::posix

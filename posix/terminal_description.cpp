@@ -1,8 +1,13 @@
 // POSIX host: the terminfo look-up of the terminal that shows the screen.
 #include "posix/terminal_description.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "terminal/capability_strings.h"
 
 // The terminfo interface defines many short macros; it comes last, and this file uses none of their names.
 #include <curses.h>
@@ -19,9 +24,86 @@ const char* StringCapability(const char* name) {
     return value;
 }
 
-std::string CursorShape(const char* setShape, int shape) {
-    const char* expanded = ::tiparm(setShape, shape);
-    return expanded != nullptr ? std::string(expanded) : std::string();
+// A capability that takes no parameters, checked (terminal/capability_strings.h); empty when absent or unusable.
+std::string PlainString(const char* name) {
+    const char* value = StringCapability(name);
+    if (value == nullptr) return {};
+    return terminal::PlainCapability(value).value_or(std::string());
+}
+
+// A capability expanded with numbers, or nothing where it takes anything else.
+std::optional<std::string> Expanded(const char* capability, int first, int second = 0) {
+    if (capability == nullptr || !terminal::TakesNumbersOnly(capability)) return std::nullopt;
+    const char* expanded = ::tiparm(capability, first, second);
+    if (expanded == nullptr) return std::nullopt;
+    return terminal::DropPadding(expanded);
+}
+
+// The key strings of the description and the keys they are. The modified forms are the extended names that
+// ncurses' descriptions use (kLFT5: Ctrl-Left), numbered as xterm's modifier parameter (1 + the modifier bits).
+struct KeyName {
+    const char* name;
+    NamedKey key;
+    Modifiers modifiers;
+};
+
+constexpr std::array kKeyNames = {
+    KeyName{"kcuu1", NamedKey::Up, 0},
+    KeyName{"kcud1", NamedKey::Down, 0},
+    KeyName{"kcuf1", NamedKey::Right, 0},
+    KeyName{"kcub1", NamedKey::Left, 0},
+    KeyName{"khome", NamedKey::Home, 0},
+    KeyName{"kend", NamedKey::End, 0},
+    KeyName{"kich1", NamedKey::Insert, 0},
+    KeyName{"kdch1", NamedKey::Delete, 0},
+    KeyName{"kpp", NamedKey::PageUp, 0},
+    KeyName{"knp", NamedKey::PageDown, 0},
+    KeyName{"kcbt", NamedKey::BackTab, 0},
+    KeyName{"kb2", NamedKey::Clear, 0},
+    // The keypad's corners in transmit mode (rxvt-unicode and mlterm send them for the keypad's Home, PgUp, End
+    // and PgDn with Num Lock off), which the built-in table takes for the application keypad's digits.
+    KeyName{"ka1", NamedKey::Home, 0},
+    KeyName{"ka3", NamedKey::PageUp, 0},
+    KeyName{"kc1", NamedKey::End, 0},
+    KeyName{"kc3", NamedKey::PageDown, 0},
+    KeyName{"kent", NamedKey::Enter, 0},
+    KeyName{"kri", NamedKey::Up, kShift},
+    KeyName{"kind", NamedKey::Down, kShift},
+    KeyName{"kLFT", NamedKey::Left, kShift},
+    KeyName{"kRIT", NamedKey::Right, kShift},
+    KeyName{"kHOM", NamedKey::Home, kShift},
+    KeyName{"kEND", NamedKey::End, kShift},
+    KeyName{"kIC", NamedKey::Insert, kShift},
+    KeyName{"kDC", NamedKey::Delete, kShift},
+    KeyName{"kPRV", NamedKey::PageUp, kShift},
+    KeyName{"kNXT", NamedKey::PageDown, kShift},
+};
+
+// The extended names with a modifier number 2 to 8 after them.
+constexpr std::array kModifiedKeyNames = {
+    KeyName{"kUP", NamedKey::Up, 0},        KeyName{"kDN", NamedKey::Down, 0},   KeyName{"kRIT", NamedKey::Right, 0},
+    KeyName{"kLFT", NamedKey::Left, 0},     KeyName{"kHOM", NamedKey::Home, 0},  KeyName{"kEND", NamedKey::End, 0},
+    KeyName{"kIC", NamedKey::Insert, 0},    KeyName{"kDC", NamedKey::Delete, 0}, KeyName{"kPRV", NamedKey::PageUp, 0},
+    KeyName{"kNXT", NamedKey::PageDown, 0},
+};
+
+void AddKey(terminal::Capabilities& capabilities, const char* name, NamedKey key, Modifiers modifiers) {
+    std::string bytes = PlainString(name);
+    if (!bytes.empty()) capabilities.keys.push_back({std::move(bytes), key, modifiers});
+}
+
+void ReadKeys(terminal::Capabilities& capabilities) {
+    for (const KeyName& key : kKeyNames) AddKey(capabilities, key.name, key.key, key.modifiers);
+    for (int function = 1; function <= 24; ++function) {
+        const std::string name = "kf" + std::to_string(function);
+        AddKey(capabilities, name.c_str(), NamedKey::Function, function > 12 ? kShift : 0);
+    }
+    for (const KeyName& key : kModifiedKeyNames) {
+        for (int parameter = 2; parameter <= 8; ++parameter) {
+            const std::string name = key.name + std::to_string(parameter);
+            AddKey(capabilities, name.c_str(), key.key, static_cast<Modifiers>(parameter - 1));
+        }
+    }
 }
 
 }  // namespace
@@ -29,23 +111,31 @@ std::string CursorShape(const char* setShape, int shape) {
 TerminalDescription DescribeTerminal(const char* term, int fd) {
     TerminalDescription description;
     if (term == nullptr || *term == '\0') return description;
+    if (terminal::CannotShowScreenByName(term)) {
+        description.kind = TerminalDescription::Kind::CannotShowScreen;
+        return description;
+    }
     int status = 0;
     if (::setupterm(term, fd, &status) != OK) {
         // No description (status 0), or no terminfo database (-1); a hard-copy terminal also ends up here.
         if (status == 1) description.kind = TerminalDescription::Kind::CannotShowScreen;
         return description;
     }
-    if (::tigetflag("hc") > 0 || StringCapability("cup") == nullptr) {
+    const std::optional<std::string> address = Expanded(StringCapability("cup"), 4, 9);
+    if (::tigetflag("hc") > 0 || !address || !terminal::IsAnsiCursorAddress(*address)) {
+        // Hard copy, no cursor address, or one in another form than the ANSI one the program writes (vt52).
         description.kind = TerminalDescription::Kind::CannotShowScreen;
     } else {
         description.kind = TerminalDescription::Kind::Described;
         terminal::Capabilities& capabilities = description.capabilities;
         capabilities.backgroundColourErase = ::tigetflag("bce") > 0;
         const char* setShape = StringCapability("Ss");
-        const char* resetShape = StringCapability("Se");
-        if (setShape != nullptr && resetShape != nullptr) {
-            capabilities.blockCursor = CursorShape(setShape, 1);
-            capabilities.underlineCursor = CursorShape(setShape, 3);
+        const std::optional<std::string> block = Expanded(setShape, 1);
+        const std::optional<std::string> underline = Expanded(setShape, 3);
+        const std::string resetShape = PlainString("Se");
+        if (block && underline && !block->empty() && !underline->empty() && !resetShape.empty()) {
+            capabilities.blockCursor = *block;
+            capabilities.underlineCursor = *underline;
             capabilities.cursorShapeReset = resetShape;
         } else {
             capabilities.blockCursor.clear();
@@ -53,6 +143,13 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
             capabilities.cursorShapeReset.clear();
         }
         capabilities.xtermExtensions = ::tigetflag("XT") > 0;
+        capabilities.keypadTransmit = PlainString("smkx");
+        capabilities.keypadLocal = PlainString("rmkx");
+        if (capabilities.keypadTransmit.empty() || capabilities.keypadLocal.empty()) {
+            capabilities.keypadTransmit.clear();
+            capabilities.keypadLocal.clear();
+        }
+        ReadKeys(capabilities);
     }
     ::del_curterm(cur_term);
     return description;

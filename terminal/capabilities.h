@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/key_meanings.h"
 #include "terminal/escape_sequences.h"
 
 namespace chill::terminal {
@@ -18,10 +20,24 @@ struct Capabilities {
     std::string blockCursor{vt::kDecscusrBlock};
     std::string underlineCursor{vt::kDecscusrUnderline};
     std::string cursorShapeReset{vt::kDecscusrSteadyBlock};
-    // xterm's own sequences: the window operation that resizes the text area (XTWINOPS), and the private mode
-    // 1036 (metaSendsEscape) that makes Alt keys arrive as Escape-prefixed keys, saved and restored with XTSAVE
-    // and XTRESTORE.
+    // xterm's own sequence: the private mode 1036 (metaSendsEscape) that makes Alt keys arrive as Escape-prefixed
+    // keys, saved and restored with XTSAVE and XTRESTORE.
     bool xtermExtensions = true;
+    // The keypad in transmit mode and back (the description's smkx and rmkx): the keys then send the strings the
+    // description gives for them. Empty where the terminal has no such mode (and for the built-in terminal, whose
+    // keys the decoder knows in both modes).
+    std::string keypadTransmit;
+    std::string keypadLocal;
+    // The terminal draws its cursor in a colour that can vanish on the program's black cells (rxvt-unicode draws
+    // it in its default foreground, black): the cursor is set to the light grey of the program's text.
+    bool cursorColourVanishes = false;
+    // The strings the description gives for the keys, decoded before the built-in table.
+    struct DescribedKey {
+        std::string bytes;
+        NamedKey key;
+        Modifiers modifiers;
+    };
+    std::vector<DescribedKey> keys;
 
     bool hasCursorShapes() const { return !blockCursor.empty() && !underlineCursor.empty(); }
 };

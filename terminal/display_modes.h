@@ -20,14 +20,13 @@ enum class DisplayMode : std::uint8_t {
     MetaSendsEscape,
     CursorShape,
     CursorVisibility,
-    WindowSize,
+    KeypadTransmit,
+    CursorColour,
 };
 
-// What a give-back may depend on: the terminal's own sequences, and the size it had at the take-over.
+// What a give-back may depend on: the terminal's own sequences.
 struct GiveBackContext {
     const Capabilities& capabilities;
-    int rows = 0;  // the size found at the take-over; zero when unknown
-    int columns = 0;
 };
 
 // A give-back is a DEC private mode to set (DECSET; those of neighbouring entries are sent as one sequence), or
@@ -53,11 +52,12 @@ inline constexpr std::array kDisplayModeRestores{
                        [](const GiveBackContext& context, std::string& out) {
                            if (context.capabilities.hasCursorShapes()) out += context.capabilities.cursorShapeReset;
                        }},
-    DisplayModeRestore{DisplayMode::WindowSize, 0,
+    DisplayModeRestore{
+        DisplayMode::KeypadTransmit, 0,
+        [](const GiveBackContext& context, std::string& out) { out += context.capabilities.keypadLocal; }},
+    DisplayModeRestore{DisplayMode::CursorColour, 0,
                        [](const GiveBackContext& context, std::string& out) {
-                           if (context.capabilities.xtermExtensions && context.rows > 0 && context.columns > 0) {
-                               vt::AppendResizeRequest(out, context.rows, context.columns);
-                           }
+                           if (context.capabilities.cursorColourVanishes) out += vt::kOscCursorColourReset;
                        }},
 };
 

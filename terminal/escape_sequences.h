@@ -15,10 +15,13 @@
 //   DECAWM    Autowrap Mode, set and reset           CSI ? 7 h, CSI ? 7 l
 //   DECTCEM   Text Cursor Enable Mode, set and reset CSI ? 25 h, CSI ? 25 l
 //   DECSCUSR  Set Cursor Style                       CSI n SP q   (1 block, 3 underline; the built-in shapes)
-//   XTWINOPS  xterm window operation 8: resize the text area   CSI 8 ; rows ; columns t
 //   XTSAVE    xterm: save a private mode             CSI ? n s
 //   XTRESTORE xterm: restore a saved private mode    CSI ? n r
 //   DECSET 1036  xterm's metaSendsEscape: Alt keys arrive with an Escape before them   CSI ? 1036 h
+//   OSC 12    set the cursor colour                  OSC 12 ; colour BEL
+//   OSC 112   the cursor colour back to the terminal's own   OSC 112 BEL
+//   DECRQSS   request a setting (here DECSCUSR's)    DCS $ q SP q ST; the answer DCS 1 $ r n SP q ST
+//   DA1, DA2  primary and secondary device attributes   CSI c, CSI > c; answers CSI ? ... c, CSI > ... c
 // The cursor shapes and the reset of the shape come from the terminal's capabilities (capabilities.h); the ones
 // here are the built-in values, those of xterm.
 // DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.
@@ -52,6 +55,14 @@ inline constexpr std::string_view kDecscusrSteadyBlock = "\x1b[2 q";  // DECSCUS
 inline constexpr std::string_view kXtsaveMetaSendsEscape = "\x1b[?1036s";
 inline constexpr std::string_view kDecsetMetaSendsEscape = "\x1b[?1036h";
 inline constexpr std::string_view kXtrestoreMetaSendsEscape = "\x1b[?1036r";
+// The cursor in the light grey of the program's text, and back in the terminal's own colour.
+inline constexpr std::string_view kOscCursorColourGrey = "\x1b]12;rgb:c0/c0/c0\a";
+inline constexpr std::string_view kOscCursorColourReset = "\x1b]112\a";
+// The questions of the take-over: the cursor's shape (DECRQSS for DECSCUSR), who the terminal is (DA2), and DA1,
+// which every terminal answers, last: its answer comes after the others' (or in place of them).
+inline constexpr std::string_view kDecrqssCursorShape = "\x1bP$q q\x1b\\";
+inline constexpr std::string_view kDa2 = "\x1b[>c";
+inline constexpr std::string_view kDa1 = "\x1b[c";
 
 // DEC private modes.
 inline constexpr int kDecawm = 7;    // autowrap
@@ -118,13 +129,11 @@ inline void AppendDecstbm(std::string& out, int top, int bottom) {
     out += 'r';
 }
 
-// XTWINOPS 8: ask the terminal for a text area of rows by columns.
-inline void AppendResizeRequest(std::string& out, int rows, int columns) {
-    out += "\x1b[8;";
-    AppendNumber(out, rows);
-    out += ';';
-    AppendNumber(out, columns);
-    out += 't';
+// DECSCUSR: Set Cursor Style n.
+inline void AppendDecscusr(std::string& out, int style) {
+    out += "\x1b[";
+    AppendNumber(out, style);
+    out += " q";
 }
 
 // SGR: Select Graphic Rendition with the given parameters (none: nothing is appended).

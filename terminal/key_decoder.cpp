@@ -2,7 +2,10 @@
 #include "terminal/key_decoder.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/key_meanings.h"
 
@@ -12,6 +15,7 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kBel = 0x07;
 
 constexpr int kMaxModifierParameter = 1 + static_cast<int>(kAllModifiers);
 
@@ -166,6 +170,33 @@ KeyCode PlainByte(std::uint8_t byte) {
 
 }  // namespace
 
+std::chrono::milliseconds EscapeTimeoutFrom(const char* escapeDelay) {
+    if (escapeDelay == nullptr) return kEscapeTimeout;
+    const char* const end = escapeDelay + std::strlen(escapeDelay);
+    long long value = 0;
+    const auto [stop, error] = std::from_chars(escapeDelay, end, value);
+    if (error != std::errc() || stop != end || end == escapeDelay || value < 0 || value > kMaxEscapeTimeout.count()) {
+        return kEscapeTimeout;
+    }
+    return std::chrono::milliseconds{value};
+}
+
+KeyDecoder::KeyDecoder(std::vector<Capabilities::DescribedKey> keys) {
+    // Only the CSI and SS3 forms: ESC, the introducer, parameter and intermediate bytes, and a final byte.
+    for (Capabilities::DescribedKey& key : keys) {
+        const std::string& bytes = key.bytes;
+        if (bytes.size() < 3 || bytes.size() > kMaxSequence + 3 || bytes[0] != '\x1b') continue;
+        if (bytes[1] != '[' && bytes[1] != 'O') continue;
+        bool fits = true;
+        for (std::size_t i = 2; i + 1 < bytes.size(); ++i) {
+            if (bytes[i] < 0x20 || bytes[i] >= 0x40) fits = false;
+        }
+        const auto last = static_cast<unsigned char>(bytes.back());
+        if (last < 0x40 || last >= 0x7F) fits = fits && last == '$';  // rxvt's Shift forms end with '$'
+        if (fits) described_.push_back(std::move(key));
+    }
+}
+
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyCode>& out) {
     switch (state_) {
         case State::Ground:
@@ -199,11 +230,58 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyCode>& out) {
         case State::Utf8:
             FeedUtf8(byte, out);
             return;
+        case State::AnswerStart:
+        case State::Answer:
+            FeedAnswer(byte, out);
+            return;
     }
+}
+
+// ESC P: a terminal's answer when a digit and '$' follow; Alt-P and what was typed after it otherwise.
+void KeyDecoder::FeedAnswer(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (state_ == State::Answer) {
+        if (answerEscape_) {
+            // ESC \ ends the answer; an ESC followed by anything else starts what it starts.
+            state_ = State::Ground;
+            if (byte != '\\') {
+                FeedGround(kEsc, out);
+                Feed(byte, out);
+            }
+        } else if (byte == kEsc) {
+            answerEscape_ = true;
+        } else if (byte == kBel || length_ == kMaxSequence) {
+            state_ = State::Ground;
+        } else if (byte < 0x20) {
+            state_ = State::Ground;  // no answer holds a control byte: it is a key
+            FeedGround(byte, out);
+        } else {
+            ++length_;
+        }
+        return;
+    }
+    if (answerDigit_ == 0 && (byte == '0' || byte == '1')) {
+        answerDigit_ = byte;
+        return;
+    }
+    if (answerDigit_ != 0 && byte == '$') {
+        state_ = State::Answer;
+        answerEscape_ = false;
+        length_ = 0;
+        return;
+    }
+    AltPThen(out);
+    FeedGround(byte, out);
+}
+
+void KeyDecoder::AltPThen(std::vector<KeyCode>& out) {
+    state_ = State::Ground;
+    out.push_back(MeaningOfCharacter('P', kAlt).value_or(kKeyNoAction));
+    if (answerDigit_ != 0) out.push_back(PlainByte(answerDigit_));
 }
 
 void KeyDecoder::Expire(std::vector<KeyCode>& out) {
     if (state_ == State::Escape) out.insert(out.end(), static_cast<std::size_t>(escapeCount_), kKeyEscape);
+    if (state_ == State::AnswerStart) AltPThen(out);
     state_ = State::Ground;
 }
 
@@ -228,6 +306,11 @@ void KeyDecoder::FeedEscape(std::uint8_t byte, std::vector<KeyCode>& out) {
         return;
     }
     const bool doubled = escapeCount_ == 2;
+    if (byte == 'P' && !doubled) {
+        state_ = State::AnswerStart;
+        answerDigit_ = 0;
+        return;
+    }
     if (byte == '[' || byte == 'O') {
         state_ = State::Sequence;
         introducer_ = byte;
@@ -280,6 +363,10 @@ void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& ou
         mouseBytesLeft_ = 3;
         return;
     }
+    if (const Capabilities::DescribedKey* described = FindDescribed(finalByte)) {
+        out.push_back(MeaningOf(described->key, described->modifiers | (withAlt_ ? kAlt : 0)));
+        return;
+    }
     const std::optional<Parameters> parameters = ParseParameters(sequence_, length_);
     if (!parameters) return;
     const auto& values = parameters->values;
@@ -312,6 +399,18 @@ void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& ou
     if (modifierParameter > 1) modifiers |= static_cast<Modifiers>(modifierParameter - 1);
     if (withAlt_) modifiers |= kAlt;
     out.push_back(MeaningOf(row->key, modifiers));
+}
+
+const Capabilities::DescribedKey* KeyDecoder::FindDescribed(std::uint8_t finalByte) const {
+    for (const Capabilities::DescribedKey& key : described_) {
+        const std::string& bytes = key.bytes;
+        if (bytes.size() != length_ + 3 || static_cast<std::uint8_t>(bytes[1]) != introducer_ ||
+            static_cast<std::uint8_t>(bytes.back()) != finalByte) {
+            continue;
+        }
+        if (std::memcmp(bytes.data() + 2, sequence_, length_) == 0) return &key;
+    }
+    return nullptr;
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead, bool withAlt) {

@@ -38,24 +38,40 @@
 //                   bytes of an X10 mouse report after ESC [ M) is swallowed whole. A sequence that runs past
 //                   kMaxSequence bytes is swallowed up to its final byte. A control byte or a non-ASCII byte
 //                   inside a sequence ends it unfinished (it is dropped) and is then decoded on its own.
+//   described keys  a sequence that the terminal's description gives for a key (its key strings, such as kich1
+//                   and kLFT5, in the CSI and SS3 forms) is that key, before the table above.
+//   answers         a terminal's answer to the take-over's questions (terminal_answers.h) that arrives late is
+//                   swallowed: ESC P, a digit and '$' start one, which ends with ESC \ or BEL; ESC P followed by
+//                   anything else is Alt-P and then those bytes.
 //   Expire          a pending ESC becomes the Esc key (ESC ESC two of them); an unfinished sequence or
-//                   UTF-8 character is dropped.
+//                   UTF-8 character is dropped; an unfinished ESC P is Alt-P and the bytes after it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "terminal/capabilities.h"
 
 namespace chill::terminal {
 
-// How long the host waits for the rest of a pending prefix before it calls Expire().
+// How long the host waits for the rest of a pending prefix before it calls Expire(), unless ESCDELAY says.
 inline constexpr std::chrono::milliseconds kEscapeTimeout{25};
+// The longest wait that ESCDELAY may ask for.
+inline constexpr std::chrono::milliseconds kMaxEscapeTimeout{10000};
+
+// The wait for the rest of a prefix from the value of ESCDELAY (milliseconds, as curses programs take it): a
+// whole number from 0 to kMaxEscapeTimeout; kEscapeTimeout where it is unset or anything else.
+std::chrono::milliseconds EscapeTimeoutFrom(const char* escapeDelay);
 
 class KeyDecoder {
 public:
+    // keys: the terminal's described keys (capabilities.h); those not in the CSI or SS3 form are not used.
+    explicit KeyDecoder(std::vector<Capabilities::DescribedKey> keys = {});
+
     // The most parameter and intermediate bytes an escape sequence may hold before it is swallowed.
     static constexpr std::size_t kMaxSequence = 32;
 
@@ -80,6 +96,8 @@ private:
         MouseReport,       // ESC [ M seen, swallowing mouseBytesLeft_ more bytes
         Overlong,          // a sequence grew past kMaxSequence, swallowed up to its final byte
         Utf8,              // a UTF-8 lead byte seen, utf8Needed_ continuation bytes to come
+        AnswerStart,       // ESC P seen (and a digit, when answerDigit_ is not 0)
+        Answer,            // ESC P digit $ seen: an answer, swallowed up to its terminator
     };
 
     void FeedGround(std::uint8_t byte, std::vector<KeyCode>& out);
@@ -88,6 +106,11 @@ private:
     void FeedUtf8(std::uint8_t byte, std::vector<KeyCode>& out);
     void StartUtf8(std::uint8_t lead, bool withAlt);
     void FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& out);
+    void FeedAnswer(std::uint8_t byte, std::vector<KeyCode>& out);
+    void AltPThen(std::vector<KeyCode>& out);
+    const Capabilities::DescribedKey* FindDescribed(std::uint8_t finalByte) const;
+
+    std::vector<Capabilities::DescribedKey> described_;
 
     State state_ = State::Ground;
     int escapeCount_ = 0;          // Escape: 1 for ESC, 2 for ESC ESC
@@ -95,11 +118,13 @@ private:
     std::uint8_t introducer_ = 0;  // Sequence: '[' or 'O'
     std::size_t length_ = 0;       // Sequence: bytes held in sequence_
     std::uint8_t sequence_[kMaxSequence] = {};
-    int mouseBytesLeft_ = 0;     // MouseReport
-    int utf8Needed_ = 0;         // Utf8: continuation bytes still to come
-    char32_t codePoint_ = 0;     // Utf8: the bits gathered so far
-    std::uint8_t utf8Low_ = 0;   // Utf8: the range of the next continuation byte (excludes overlongs and
-    std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
+    int mouseBytesLeft_ = 0;        // MouseReport
+    int utf8Needed_ = 0;            // Utf8: continuation bytes still to come
+    char32_t codePoint_ = 0;        // Utf8: the bits gathered so far
+    std::uint8_t utf8Low_ = 0;      // Utf8: the range of the next continuation byte (excludes overlongs and
+    std::uint8_t utf8High_ = 0;     // surrogates at the second byte)
+    std::uint8_t answerDigit_ = 0;  // AnswerStart: the digit after ESC P, 0 before it
+    bool answerEscape_ = false;     // Answer: an ESC seen, which a backslash makes the terminator
 };
 
 }  // namespace chill::terminal

@@ -49,9 +49,9 @@ bool Renderer::canReplayScrolls() const { return rows_ >= TextScreen::height && 
 bool Renderer::largerThanModel() const { return LargerThanScreen(window()); }
 WindowSize Renderer::window() const { return sizeKnown_ ? WindowSize{rows_, columns_} : WindowSize{}; }
 
-GiveBackContext Renderer::giveBackContext() const {
-    return GiveBackContext{capabilities_, resizeAsked_ ? startRows_ : 0, resizeAsked_ ? startColumns_ : 0};
-}
+GiveBackContext Renderer::giveBackContext() const { return GiveBackContext{capabilities_}; }
+
+void Renderer::TakeAnswers(const TerminalAnswers& answers) { ApplyAnswers(answers, capabilities_); }
 
 void Renderer::SetSize(int rows, int columns) {
     const bool known = rows > 0 && columns > 0;
@@ -75,11 +75,12 @@ void Renderer::Invalidate() {
     region_ = Region::Unknown;
 }
 
-// On a smaller terminal the view follows the cursor (host/screen_view.h). What the terminal showed no longer
-// matches its cells when the view moved.
+// On a smaller terminal the view follows the cursor, and holds the key labels as well while they are on
+// (host/screen_view.h). What the terminal showed no longer matches its cells when the view moved.
 void Renderer::FollowCursor(const TextScreen& screen) {
-    const ScreenView view = ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
-                                   ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()});
+    const ScreenView view =
+        ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
+               ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()}, screen.keyLabelsOn());
     if (view.top == viewTop_ && view.left == viewLeft_) return;
     viewTop_ = view.top;
     viewLeft_ = view.left;
@@ -91,13 +92,10 @@ void Renderer::FollowCursor(const TextScreen& screen) {
 
 void Renderer::Begin(std::string& out) {
     Invalidate();
-    startRows_ = sizeKnown_ ? rows_ : 0;
-    startColumns_ = sizeKnown_ ? columns_ : 0;
-    resizeAsked_ = false;
-    if (capabilities_.xtermExtensions && sizeKnown_ && (rows_ < TextScreen::height || columns_ < TextScreen::width)) {
-        vt::AppendResizeRequest(out, TextScreen::height, TextScreen::width);
-        modes_.Changed(DisplayMode::WindowSize);
-        resizeAsked_ = true;
+    cursorColourSent_ = false;
+    if (!capabilities_.keypadTransmit.empty()) {
+        out += capabilities_.keypadTransmit;
+        modes_.Changed(DisplayMode::KeypadTransmit);
     }
     if (capabilities_.xtermExtensions) {
         out += vt::kXtsaveMetaSendsEscape;
@@ -130,7 +128,7 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out, En
     autowrapOff_ = false;
     shapeSent_.reset();
     cursorShown_ = true;
-    resizeAsked_ = false;
+    cursorColourSent_ = false;
 
     // The place in the model, then on the terminal (inside the view).
     row = std::clamp(row, viewTop_, viewBottom());
@@ -268,7 +266,12 @@ void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::str
     const int row = std::clamp(screen.cursorRow(), viewTop_, viewBottom());
     const int column =
         std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), viewLeft_, viewRight());
-    MoveCursor(screen, row, column, out);
+    if (!cursor_ || cursor_->row != row || cursor_->column != column) MoveCursor(screen, row, column, out);
+    if (capabilities_.cursorColourVanishes && !cursorColourSent_) {
+        out += vt::kOscCursorColourGrey;
+        cursorColourSent_ = true;
+        modes_.Changed(DisplayMode::CursorColour);
+    }
     if (shapeSent_ != shape && capabilities_.hasCursorShapes()) {
         out += shape == CursorShape::Underline ? capabilities_.underlineCursor : capabilities_.blockCursor;
         shapeSent_ = shape;
@@ -367,10 +370,14 @@ void Renderer::PutGlyph(int row, int column, std::uint8_t glyph, std::string& ou
     shadow_[Index(row, column)] = Cell{glyph, *pen_};
     // With autowrap off the cursor stays in the terminal's last column. While the width is unknown, the terminal
     // may be wider than the model, so the column after the model's last one is not known.
+    // There terminals disagree on where a relative move counts from (kitty counts from one column further right
+    // than xterm): the cursor's place is marked so that the next move is an absolute one.
     if (!sizeKnown_ && column >= TextScreen::width) {
         cursor_.reset();
+    } else if (column - viewLeft_ + 1 >= columns_) {
+        cursor_ = Position{row, column, true};
     } else {
-        cursor_ = Position{row, std::min(column + 1, viewLeft_ + columns_ - 1)};
+        cursor_ = Position{row, column + 1};
     }
 }
 
@@ -388,16 +395,24 @@ bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, 
 }
 
 // Moves the terminal's cursor to a cell of the model the cheapest way: not at all, CUP, CUF or CUB on the same row,
-// CR, or re-sending the unchanged cells in between (after a CR or from the cursor). Positions are the model's; the
-// terminal's differ by the view's place.
+// CR, or re-sending the unchanged cells in between (after a CR or from the cursor). From the terminal's last column
+// only the absolute moves (CUP, CR) are used. Positions are the model's; the terminal's differ by the view's place.
 void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::string& out) {
-    if (cursor_ && cursor_->row == row && cursor_->column == column) return;
+    if (cursor_ && cursor_->row == row && cursor_->column == column && !cursor_->atLastColumn) return;
     Move best;
     vt::AppendCup(best.bytes, row - viewTop_ + 1, column - viewLeft_ + 1);
     const auto consider = [&best](Move&& candidate) {
         if (candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
     };
-    if (cursor_ && cursor_->row == row) {
+    if (cursor_ && cursor_->row == row && cursor_->atLastColumn) {
+        Move carriageReturn{std::string(vt::kCr), viewLeft_, column};
+        if (column == viewLeft_) {
+            carriageReturn.runEnd = 0;
+            consider(std::move(carriageReturn));
+        } else if (AppendRun(screen, row, viewLeft_, column, carriageReturn.bytes)) {
+            consider(std::move(carriageReturn));
+        }
+    } else if (cursor_ && cursor_->row == row) {
         const int from = cursor_->column;
         if (column > from) {
             Move forward;

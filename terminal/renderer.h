@@ -17,6 +17,7 @@
 #include "runtime/host.h"
 #include "terminal/capabilities.h"
 #include "terminal/display_modes.h"
+#include "terminal/terminal_answers.h"
 
 namespace chill::terminal {
 
@@ -24,11 +25,14 @@ class Renderer {
 public:
     explicit Renderer(Capabilities capabilities = {}) : capabilities_(std::move(capabilities)) {}
 
-    // The take-over: autowrap off, the scroll region rows 1 to 24 (on a terminal of 25 rows or more), the cursor
-    // hidden, and on an xterm-compatible terminal Alt keys sent with an Escape before them; a terminal known to be
-    // smaller than 80 by 25 is first asked to become 80 by 25 (where it has the request), and the size found here
-    // is asked back at the end. Nothing of the terminal's contents is assumed known afterwards.
+    // The take-over: the keypad in transmit mode (where the terminal has one), on an xterm-compatible terminal
+    // Alt keys sent with an Escape before them, and the scroll region rows 1 to 24 (on a terminal of 25 rows or
+    // more); autowrap and the cursor change later, only where a write needs it. A smaller terminal is not asked
+    // to grow: it shows a view. Nothing of the terminal's contents is assumed known afterwards.
     void Begin(std::string& out);
+
+    // What the terminal answered at the take-over (terminal_answers.h): its cursor shape, given back at the end.
+    void TakeAnswers(const TerminalAnswers& answers);
 
     // The terminal's size; zero or negative means unknown, taken as 80 by 25. On a smaller terminal a view of the
     // model is shown: the part that holds the model's cursor, moved as little as possible and only when the cursor
@@ -68,6 +72,7 @@ private:
     struct Position {
         int row = 1;
         int column = 1;
+        bool atLastColumn = false;  // after a glyph in the terminal's last column: no relative move from here
     };
     enum class Region : std::uint8_t { Unknown, Window, WholeDisplay };
     // A way to move the cursor: its bytes, and the cells that it re-sends (none when runEnd is 0).
@@ -111,13 +116,10 @@ private:
 
     Capabilities capabilities_;
 
-    // The terminal's size (80 by 25 while unknown), and the size found at the take-over.
+    // The terminal's size (80 by 25 while unknown).
     int rows_ = TextScreen::height;
     int columns_ = TextScreen::width;
     bool sizeKnown_ = false;
-    int startRows_ = 0;
-    int startColumns_ = 0;
-    bool resizeAsked_ = false;
 
     // The model's cell that the terminal shows at its row 1, column 1.
     int viewTop_ = 1;
@@ -131,6 +133,7 @@ private:
     std::optional<Position> cursor_;   // where the terminal's cursor is
     std::optional<bool> cursorShown_;  // whether the terminal shows its cursor
     std::optional<CursorShape> shapeSent_;
+    bool cursorColourSent_ = false;
     DisplayModeRecord modes_;  // what the renderer changed since the take-over, to give back at the end
     bool autowrapOff_ = false;
     bool cursorStaysShown_ = false;  // this Present ends with the cursor shown: drawing need not hide it

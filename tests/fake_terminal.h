@@ -1,8 +1,10 @@
 // Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
-// It understands exactly the bytes the renderer may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2, ED 0, ECH, IND,
-// DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, the xterm resize request, xterm's metaSendsEscape with XTSAVE and
-// XTRESTORE) and fails the running test on any other byte, and on any move or margin outside its own size. It may
-// lack background-colour erase, as GNU screen does: then erased and scrolled-in cells take the default colours.
+// It understands exactly the bytes the renderer and the take-over may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2,
+// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape with XTSAVE and XTRESTORE,
+// the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the cursor colour (OSC 12, OSC 112), and the
+// take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any other byte, and on any move or margin
+// outside its own size. It may lack background-colour erase, as GNU screen does: then erased and scrolled-in cells
+// take the default colours. Where emulators differ, it acts as the profile it is given says.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +14,24 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace chill::testing {
+
+// What differs between the emulators, as far as the display is concerned (the keys they send are the tests' own
+// tables).
+struct EmulatorProfile {
+    const char* name = "xterm";
+    // kitty: after a glyph in the last column (autowrap off) the cursor stands one column past it, and a cursor-left
+    // counts from there.
+    bool cursorPastLastColumn = false;
+    // The answers to the take-over's questions: for DECRQSS the terminal's own cursor style (its configuration;
+    // -1: not answered, -2: answered as a request it does not know), and DA2's answer (empty: not answered); DA1
+    // is always answered.
+    int cursorStyleAnswer = 2;
+    std::string secondaryAnswer = "\x1b[>41;379;0c";
+};
 
 struct FakeCell {
     char32_t codePoint = U'#';  // what a terminal shows before anyone draws: not a blank
@@ -27,8 +44,8 @@ class FakeTerminal {
 public:
     static constexpr int kDefaultColour = -1;  // SGR 0: the terminal's own colour, never one of the 16
 
-    FakeTerminal(int rows, int columns, bool backgroundColourErase = true)
-        : backgroundColourErase_(backgroundColourErase) {
+    FakeTerminal(int rows, int columns, bool backgroundColourErase = true, EmulatorProfile profile = {})
+        : backgroundColourErase_(backgroundColourErase), profile_(std::move(profile)) {
         Resize(rows, columns);
     }
 
@@ -48,6 +65,7 @@ public:
         cursorRow_ = std::min(cursorRow_, rows);
         cursorColumn_ = std::min(cursorColumn_, columns);
         pendingWrap_ = false;
+        pastLastColumn_ = false;
     }
 
     // Something else drew over the whole display (as a shell does while the program is stopped).
@@ -110,7 +128,12 @@ public:
         const auto found = counts_.find(mnemonic);
         return found == counts_.end() ? 0 : found->second;
     }
-    const std::vector<std::string>& resizeRequests() const { return resizeRequests_; }
+    // What the terminal answered to the questions it was asked, not yet taken.
+    std::string TakeAnswers() { return std::exchange(answers_, std::string()); }
+    bool applicationCursorKeys() const { return applicationCursorKeys_; }
+    bool applicationKeypad() const { return applicationKeypad_; }
+    // The cursor colour set by OSC 12, empty for the terminal's own.
+    const std::string& cursorColour() const { return cursorColour_; }
 
 private:
     // The PC palette number of each ANSI colour: black, red, green, yellow (brown), blue, magenta, cyan, white.
@@ -188,8 +211,9 @@ private:
         cell(cursorRow_, cursorColumn_) = FakeCell{codePoint, foreground_, background_, blink_};
         if (cursorColumn_ < columns_) {
             ++cursorColumn_;
-        } else if (autowrap_) {
-            pendingWrap_ = true;
+        } else {
+            if (autowrap_) pendingWrap_ = true;
+            pastLastColumn_ = profile_.cursorPastLastColumn;
         }
     }
 
@@ -215,11 +239,22 @@ private:
             LineFeed();
             return at + 2;
         }
+        if (bytes[at + 1] == '=' || bytes[at + 1] == '>') {
+            ++counts_[bytes[at + 1] == '=' ? "DECKPAM" : "DECKPNM"];
+            applicationKeypad_ = bytes[at + 1] == '=';
+            return at + 2;
+        }
+        if (bytes[at + 1] == 'P' || bytes[at + 1] == ']') return String(bytes, at);
         if (bytes[at + 1] != '[') {
             Fail(bytes, at, "an escape sequence the renderer must not send");
             return at + 2;
         }
         std::size_t i = at + 2;
+        if (bytes.substr(i, 2) == ">c") {
+            ++counts_["DA2"];
+            answers_ += profile_.secondaryAnswer;
+            return i + 2;
+        }
         const bool isPrivate = i < bytes.size() && bytes[i] == '?';
         if (isPrivate) ++i;
         std::vector<int> parameters;
@@ -256,6 +291,9 @@ private:
                 } else if (mode == 25) {
                     ++counts_["DECTCEM"];
                     cursorVisible_ = set;
+                } else if (mode == 1) {
+                    ++counts_["DECCKM"];
+                    applicationCursorKeys_ = set;
                 } else if (mode == 1036) {
                     ++counts_["metaSendsEscape"];
                     metaSendsEscape_ = set;
@@ -276,6 +314,9 @@ private:
             cursorStyle_ = parameter(0, 0);
         } else if (isPrivate || space) {
             Fail(bytes, at, "a control sequence the renderer must not send");
+        } else if (command == 'c' && parameters.empty() && !isPrivate && !space) {
+            ++counts_["DA1"];
+            answers_ += "\x1b[?62;22c";
         } else if (command == 'H' && parameters.size() <= 2) {
             ++counts_["CUP"];
             const int row = parameter(0, 1);
@@ -284,10 +325,13 @@ private:
             cursorRow_ = std::clamp(row, 1, rows_);
             cursorColumn_ = std::clamp(column, 1, columns_);
             pendingWrap_ = false;
+            pastLastColumn_ = false;
         } else if ((command == 'C' || command == 'D') && parameters.size() <= 1) {
             ++counts_[command == 'C' ? "CUF" : "CUB"];
             const int step = parameter(0, 1);
-            const int column = command == 'C' ? cursorColumn_ + step : cursorColumn_ - step;
+            const int from = cursorColumn_ + (pastLastColumn_ ? 1 : 0);
+            pastLastColumn_ = false;
+            const int column = command == 'C' ? from + step : from - step;
             if (column < 1 || column > columns_) Fail(bytes, at, "a cursor move past the edge");
             cursorColumn_ = std::clamp(column, 1, columns_);
             pendingWrap_ = false;
@@ -320,13 +364,38 @@ private:
         } else if (command == 'm') {
             ++counts_["SGR"];
             Sgr(bytes, at, parameters);
-        } else if (command == 't' && parameters.size() == 3 && parameters[0] == 8) {
-            ++counts_["XTWINOPS"];
-            resizeRequests_.push_back(std::to_string(parameters[1]) + "x" + std::to_string(parameters[2]));
         } else {
             Fail(bytes, at, "a control sequence the renderer must not send");
         }
         return i + 1;
+    }
+
+    // DCS ... ST (the take-over's DECRQSS) and OSC ... BEL (the cursor colour); CSI > c arrives as a CSI.
+    std::size_t String(std::string_view bytes, std::size_t at) {
+        const bool dcs = bytes[at + 1] == 'P';
+        const std::size_t end = dcs ? bytes.find("\x1b\\", at + 2) : bytes.find('\a', at + 2);
+        if (end == std::string_view::npos) {
+            Fail(bytes, at, "a control string cut short");
+            return bytes.size();
+        }
+        const std::string_view body = bytes.substr(at + 2, end - at - 2);
+        if (dcs && body == "$q q") {
+            ++counts_["DECRQSS"];
+            if (profile_.cursorStyleAnswer >= 0) {
+                answers_ += "\x1bP1$r" + std::to_string(profile_.cursorStyleAnswer) + " q\x1b\\";
+            } else if (profile_.cursorStyleAnswer == -2) {
+                answers_ += "\x1bP0$r\x1b\\";
+            }
+        } else if (!dcs && body.substr(0, 3) == "12;") {
+            ++counts_["OSC 12"];
+            cursorColour_ = std::string(body.substr(3));
+        } else if (!dcs && body == "112") {
+            ++counts_["OSC 112"];
+            cursorColour_.clear();
+        } else {
+            Fail(bytes, at, "a control string the program must not send");
+        }
+        return end + (dcs ? 2 : 1);
     }
 
     void Sgr(std::string_view bytes, std::size_t at, std::vector<int> parameters) {
@@ -351,6 +420,12 @@ private:
     }
 
     bool backgroundColourErase_ = true;
+    EmulatorProfile profile_;
+    std::string answers_;
+    bool pastLastColumn_ = false;
+    bool applicationCursorKeys_ = false;
+    bool applicationKeypad_ = false;
+    std::string cursorColour_;
     bool metaSendsEscape_ = false;
     bool savedMetaSendsEscape_ = false;
     int rows_ = 0;
@@ -371,7 +446,6 @@ private:
     int bells_ = 0;
     int writesOutsideModel_ = 0;
     std::map<std::string, int> counts_;
-    std::vector<std::string> resizeRequests_;
 };
 
 }  // namespace chill::testing

@@ -100,6 +100,17 @@ const DecodeCase kDecodeCases[] = {
      E("a") + E("Z") + E("5") + E("-") + E("="),
      {kKeyBell, kKeyBell, kKeyBell, kKeyBell, kKeyBell}},
     {"alt with other printable does nothing", E(";") + E(" ") + E("~"), {kKeyNoAction, kKeyNoAction, kKeyNoAction}},
+    {"alt-shift-p then a letter", E("P") + "x", {kKeyBell, 'x'}},
+    {"alt-shift-p then a digit and a letter", E("P1") + "x", {kKeyBell, '1', 'x'}},
+    {"alt-shift-p then esc", E("P") + E(""), {kKeyBell, kKeyEscape}},
+
+    // Answers to the take-over's questions that arrive after its wait: swallowed.
+    {"a late cursor-shape answer", E("P1$r2 q") + E("\\") + "a", {'a'}},
+    {"a late answer to an unknown request", E("P0$r") + E("\\") + "a", {'a'}},
+    {"a late answer ended by bel", E("P1$r4 q") + "\aa", {'a'}},
+    {"a late answer cut by a key", E("P1$r2") + "\r", {kKeyEnter}},
+    {"a late answer cut by an escape sequence", E("P1$r") + E("[D"), {kKeyLeft}},
+    {"late device attributes", E("[?62;22c") + E("[>85;95;0c") + "a", {'a'}},
     {"alt-backspace does nothing", E("\x7f") + E("\b"), {kKeyNoAction, kKeyNoAction}},
     {"alt with non-ascii does nothing", E("\xc3\xa9"), {kKeyNoAction}},
     {"alt with invalid utf-8 is ignored whole", E("\xed\xa0\x80") + E("\xe0\x80\x80") + E("\x80") + "a", {'a'}},
@@ -256,6 +267,9 @@ const ExpireCase kExpireCases[] = {
     {"unfinished mouse report is dropped", E("[M "), {}},
     {"unfinished over-long sequence is dropped", E("[") + kFortyDigits, {}},
     {"unfinished utf-8 is dropped", "\xf0\x9f\x98", {}},
+    {"alt-shift-p alone", E("P"), {kKeyBell}},
+    {"alt-shift-p and a digit", E("P0"), {kKeyBell, '0'}},
+    {"unfinished answer is dropped", E("P1$r2 "), {}},
     {"unfinished alt utf-8 is dropped", E("\xc3"), {}},
 };
 
@@ -324,6 +338,154 @@ TEST(KeyDecoderTest, ResetDropsThePendingPrefix) {
         FeedAll(decoder, c.after, 0, c.after.size(), keys);
         decoder.Expire(keys);
         EXPECT_EQ(keys, c.keys) << c.name;
+    }
+}
+
+// The keys of a described terminal come from its description first, then from the built-in table.
+TEST(KeyDecoderTest, DescribedKeysComeBeforeTheBuiltInTable) {
+    const std::vector<Capabilities::DescribedKey> described = {
+        {E("[P"), NamedKey::Delete, 0},      // st's Delete outside keypad mode (the built-in table: F1)
+        {E("[4h"), NamedKey::Insert, 0},     // st's Insert outside keypad mode (the built-in table: nothing)
+        {E("Ow"), NamedKey::Home, 0},        // the keypad's upper left (ka1), not its 7
+        {E("[1;5F"), NamedKey::End, kCtrl},  // as the built-in table has it
+        {E("[7$"), NamedKey::Home, kShift},  // rxvt's Shift-Home
+        {"\x7f", NamedKey::Delete, 0},       // not an escape sequence: not used
+        {E("x"), NamedKey::Insert, 0},       // not a CSI or SS3 form: not used
+    };
+    struct Case {
+        std::string bytes;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {E("[P"), {kKeyDelete}},
+        {E("[4h"), {kKeyInsert}},
+        {E("Ow"), {kKeyHome}},
+        {E("Ox"), {'8'}},
+        {E("[1;5F"), {kKeyEraseToEnd}},
+        {E("[7$"), {kKeyHome}},
+        {E("") + E("[P"), {kKeyNoAction}},  // with Alt
+        {"\x7f", {kKeyBackspace}},
+        {E("x"), {kKeyBell}},
+        {E("[D"), {kKeyLeft}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder(described);
+        Keys keys;
+        FeedAll(decoder, c.bytes, 0, c.bytes.size(), keys);
+        if (decoder.Pending()) decoder.Expire(keys);
+        EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
+    }
+}
+
+// The editing keys as each emulator sends them, recorded from the real emulator (xdotool under Xvfb) with the
+// keypad in transmit mode (the description's smkx, as the program sets it) and without, in this order: Insert,
+// Delete, Home, End, Left, Right, Up, Down, PgUp, PgDn, Shift-Left, Ctrl-Left, Ctrl-Right, Ctrl-End, Shift-Tab,
+// Shift-Home and the keypad's Home (Num Lock off). The described keys are those of the emulator's description
+// that the built-in table lacks.
+struct EmulatorKeys {
+    const char* emulator;
+    bool keypadTransmit;
+    std::vector<std::string> sent;
+    std::vector<Capabilities::DescribedKey> described;
+};
+
+std::vector<std::string> Sequences(std::initializer_list<const char*> rests) {
+    std::vector<std::string> sequences;
+    for (const char* rest : rests) sequences.push_back(rest[0] == '\0' ? std::string() : E(rest));
+    return sequences;
+}
+
+TEST(KeyDecoderTest, EveryEmulatorsEditingKeysAreTheKeyTables) {
+    const std::vector<Capabilities::DescribedKey> rxvtKeypad = {{E("Ow"), NamedKey::Home, 0}};
+    const std::vector<Capabilities::DescribedKey> xtermKeypad = {{E("Ow"), NamedKey::Home, 0}};
+    const EmulatorKeys emulators[] = {
+        {"xterm", true,
+         Sequences({"[2~", "[3~", "OH", "OF", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
+                    "[Z", "[1;2H", "OH"}),
+         xtermKeypad},
+        {"xterm", false,
+         Sequences({"[2~", "[3~", "[H", "[F", "[D", "[C", "[A", "[B", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
+                    "[Z", "[1;2H", "[H"}),
+         xtermKeypad},
+        {"st",
+         true,
+         Sequences({"[2~", "[3~", "[1~", "[4~", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C",
+                    "[1;5F", "[Z", "[1;2H", "[1~"}),
+         {}},
+        {"rxvt-unicode", true,
+         Sequences({"[2~", "[3~", "[7~", "[8~", "[D", "[C", "[A", "[B", "[5~", "[6~", "[d", "Od", "Oc", "[8^", "[Z",
+                    "[7$", "Ow"}),
+         rxvtKeypad},
+        {"rxvt-unicode", false,
+         Sequences({"[2~", "[3~", "[7~", "[8~", "[D", "[C", "[A", "[B", "[5~", "[6~", "[d", "Od", "Oc", "[8^", "[Z",
+                    "[7$", "[7~"}),
+         rxvtKeypad},
+        {"kitty",
+         true,
+         Sequences({"[2~", "[3~", "OH", "OF", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
+                    "[Z", "[1;2H", "OH"}),
+         {}},
+        {"VTE (lxterminal)", true,
+         Sequences({"[2~", "[3~", "OH", "OF", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
+                    "[Z", "\0", "OH"}),
+         xtermKeypad},
+        {"mlterm", true,
+         Sequences({"[2~", "[3~", "OH", "OF", "OD", "OC", "OA", "OB", "[5~", "[6~", "[1;2D", "[1;5D", "[1;5C", "[1;5F",
+                    "[Z", "[1;2H", "Ow"}),
+         xtermKeypad},
+    };
+    const Keys meanings = {kKeyInsert,    kKeyDelete,     kKeyHome, kKeyEnd,  kKeyLeft, kKeyRight,
+                           kKeyBell,      kKeyBell,       kKeyBell, kKeyBell, kKeyLeft, kKeyWordLeft,
+                           kKeyWordRight, kKeyEraseToEnd, kKeyBell, kKeyHome, kKeyHome};
+    for (const EmulatorKeys& emulator : emulators) {
+        ASSERT_EQ(emulator.sent.size(), meanings.size()) << emulator.emulator;
+        for (std::size_t i = 0; i < meanings.size(); ++i) {
+            if (emulator.sent[i].empty()) continue;  // VTE sends nothing for Shift-Home
+            KeyDecoder decoder(emulator.described);
+            Keys keys;
+            FeedAll(decoder, emulator.sent[i], 0, emulator.sent[i].size(), keys);
+            EXPECT_FALSE(decoder.Pending());
+            EXPECT_EQ(keys, Keys{meanings[i]}) << emulator.emulator << (emulator.keypadTransmit ? " keypad" : " local")
+                                               << ", key " << i << ": " << testing::PrintToString(emulator.sent[i]);
+        }
+    }
+}
+
+// Outside keypad mode st sends forms of its own for Insert, Delete, Ctrl-End and Shift-Home, which its description
+// does not give: that is why the program puts the keypad in transmit mode.
+TEST(KeyDecoderTest, StOutsideKeypadModeSendsFormsNoDescriptionGives) {
+    for (const std::string& sent : {E("[4h"), E("[J"), E("[2J")}) {
+        KeyDecoder decoder;
+        Keys keys;
+        FeedAll(decoder, sent, 0, sent.size(), keys);
+        EXPECT_EQ(keys, Keys{}) << testing::PrintToString(sent);
+    }
+    KeyDecoder decoder;
+    Keys keys;
+    FeedAll(decoder, E("[P"), 0, 3, keys);
+    EXPECT_EQ(keys, Keys{kKeyNoAction}) << "the built-in table's F1";
+}
+
+TEST(KeyDecoderTest, EscapeDelayAsCursesProgramsTakeIt) {
+    struct Case {
+        const char* value;
+        long long milliseconds;
+    };
+    const Case cases[] = {
+        {nullptr, 25},
+        {"", 25},
+        {"100", 100},
+        {"0", 0},
+        {"10000", 10000},
+        {"10001", 25},
+        {"-5", 25},
+        {"12ms", 25},
+        {" 50", 25},
+        {"1e3", 25},
+        {"99999999999999999999", 25},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeTimeoutFrom(c.value).count(), c.milliseconds) << (c.value != nullptr ? c.value : "unset");
     }
 }
 

@@ -591,12 +591,9 @@ struct BeginCase {
 
 TEST(RendererTest, BeginTakesOverTheTerminal) {
     const BeginCase cases[] = {
-        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
-        {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
-        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
-        {{10, 40}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h"},
-        {{25, 79}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
-        {{1, 1}, "\x1b[8;25;80t\x1b[?1036s\x1b[?1036h"},
+        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"}, {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
+        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},   {{10, 40}, "\x1b[?1036s\x1b[?1036h"},
+        {{25, 79}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"}, {{1, 1}, "\x1b[?1036s\x1b[?1036h"},
     };
     for (const BeginCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));

@@ -95,15 +95,32 @@ std::string Differences(const FakeTerminal& terminal, const Picture& picture, in
 }
 
 // The program on a pseudo-terminal, shown on a fake terminal of the same size that is kept up to date while waiting.
+// What the fake terminal answers to the take-over's questions, and whether it answers as soon as it is asked (or
+// only when the test sends the answers).
+struct Answers {
+    testing::EmulatorProfile profile;
+    bool atOnce = true;
+};
+
+// The fake terminal answers the take-over's questions only where a test says so: a terminal that answers nothing
+// costs the program its longest wait, once.
 struct Session {
     explicit Session(std::vector<int> ignoredSignals = {}, std::string_view typedAhead = {})
         : pty(kProgram, kRows, kColumns, std::move(ignoredSignals), typedAhead), view(kRows, kColumns) {}
+    explicit Session(Answers answers)
+        : pty(kProgram, kRows, kColumns),
+          view(kRows, kColumns, true, std::move(answers.profile)),
+          answering(answers.atOnce) {}
 
     void CatchUp() {
         const std::string_view fresh = std::string_view(pty.output()).substr(fed);
         const std::size_t whole = WholeUnits(fresh);
         view.Feed(fresh.substr(0, whole));
         fed += whole;
+        if (answering) {
+            const std::string answers = view.TakeAnswers();
+            if (!answers.empty()) pty.Type(answers);
+        }
     }
     bool WaitFor(const std::function<bool()>& done, Clock::duration timeout = kDeadline) {
         return pty.WaitUntil(
@@ -153,6 +170,7 @@ struct Session {
 
     PtyProgram pty;
     FakeTerminal view;
+    bool answering = false;
     std::size_t fed = 0;
 };
 
@@ -207,6 +225,28 @@ TEST(Robustness, KeysTypedBeforeTheStartAreKept) {
     ASSERT_TRUE(session.WaitForPrompt(kVelocityRow, kVelocityPrompt + " 15", kVelocityColumn + 2)) << session.Dump();
     session.pty.Type("\r");
     EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
+}
+
+// The terminal's answers to the take-over's questions are no keys, whether they come at once or only after the
+// program has stopped waiting for them; the shape answered in time is the one given back at the end.
+TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
+    for (const bool inTime : {true, false}) {
+        SCOPED_TRACE(inTime ? "answered at once" : "answered after the wait");
+        testing::EmulatorProfile underline;
+        underline.cursorStyleAnswer = 4;  // a steady underline, as an xterm configured so
+        Session session(Answers{underline, inTime});
+        ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+        if (!inTime) session.pty.Type(session.view.TakeAnswers());
+        session.pty.Type("12");
+        ASSERT_TRUE(session.WaitForPrompt(kVelocityRow, kVelocityPrompt + " 12", kVelocityColumn + 2))
+            << session.Dump();
+        session.pty.Type("\r20\rx\r");
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+        EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
+        // In time: exactly the answered shape back; too late: the description's reset (xterm's, a steady block).
+        EXPECT_EQ(session.view.cursorStyle(), inTime ? 4 : 2) << session.Dump();
+    }
 }
 
 // Termination signals that were ignored when the program started (as under nohup, or for a job started in the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected.h"
 #include "tests/tmux_session.h"
 
 namespace chill::testing {
@@ -274,6 +275,78 @@ TEST(TermValues, ATerminalThatCannotMoveItsCursorIsRefusedAndAnUnknownOneWorks) 
         }
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
+    }
+}
+
+// Descriptions that ask for what the program cannot give, compiled with tic into a private TERMINFO directory: a
+// shape that takes a string, a reset with padding or with a parameter, padding in the keypad mode, and the cursor
+// addressed in vt52's form. None of them crashes the program or puts its text on the screen; the last is refused.
+TEST(TermValues, HostileDescriptionsAreHandledSafely) {
+    const TempDir terminfo("chill-terminfo");
+    const std::string source = (terminfo.path() / "hostile.src").string();
+    {
+        std::ofstream out(source);
+        out << "chill-string-shape|a cursor shape that takes a string,\n\tSs=\\E[%p1%s q, use=xterm-256color,\n"
+               "chill-padded|padding in the shape reset and the keypad mode,\n"
+               "\tSe=\\E[2 q$<100000>, smkx=\\E[?1h\\E=$<50>, use=xterm-256color,\n"
+               "chill-parameter-reset|a shape reset that takes a parameter,\n\tSe=\\E[%p1%d q, use=xterm-256color,\n"
+               "chill-vt52|the cursor addressed as vt52 does,\n\tuse=vt52,\n";
+    }
+    const std::string compiled =
+        RunCommand("tic -x -o " + terminfo.path().string() + " " + source + " 2>&1 && echo compiled");
+    ASSERT_NE(compiled.find("compiled"), std::string::npos) << compiled;
+    for (const char* term : {"chill-string-shape", "chill-padded", "chill-parameter-reset"}) {
+        SCOPED_TRACE(term);
+        TmuxSession session("env TERMINFO=" + terminfo.path().string() + " TERM=" + term + " " + kProgram);
+        ASSERT_TRUE(session.WaitFor([&] { return CursorAfter(session, "wind velocity? "); }, kDeadline))
+            << session.Dump();
+        session.Keys("1 5 Enter 2 0 Enter");
+        ASSERT_TRUE(session.WaitForText("(E)xit?", kDeadline)) << session.Dump();
+        session.Keys("x Enter");
+        EXPECT_EQ(session.ExitStatus(kDeadline), 0) << session.Dump();
+        EXPECT_TRUE(session.WaitFor([&] { return session.ModesRestored(); }, kDeadline));
+        EXPECT_TRUE(session.WaitForRow(23, std::string(kRunAgainPrompt) + "x")) << session.Dump();
+        for (const std::string& row : session.Screen()) {
+            EXPECT_EQ(row.find("$<"), std::string::npos) << session.Dump();
+            EXPECT_EQ(row.find('%'), std::string::npos) << session.Dump();
+        }
+    }
+    TmuxSession vt52("env TERMINFO=" + terminfo.path().string() + " TERM=chill-vt52 " + kProgram + " 2> " +
+                     (terminfo.path() / "err").string());
+    EXPECT_EQ(vt52.ExitStatus(kDeadline), 1) << vt52.Dump();
+    EXPECT_NE(ReadFile(terminfo.path() / "err").find("cannot show the screen"), std::string::npos);
+}
+
+// With the terminfo database out of sight (a private mount namespace with empty directories over it, as on a
+// system that keeps it where the program does not look), the terminals that cannot show the screen are still
+// refused, and any other TERM gets the built-in xterm-compatible terminal.
+TEST(TermValues, WithoutTheDatabaseDumbTerminalsAreStillRefused) {
+    if (RunCommand("unshare -rm true 2>&1 && echo allowed") != "allowed\n") {
+        GTEST_SKIP() << "unshare -rm (a private user and mount namespace) is not allowed here; skipped";
+    }
+    const TempDir dir("chill-nodb");
+    const std::string hide =
+        "for d in /usr/share/terminfo /lib/terminfo /etc/terminfo /usr/lib/terminfo; do "
+        "[ -d $d ] && mount -t tmpfs none $d; done; ";
+    for (const char* term : {"dumb", "vt52", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        const bool refused = std::string(term) != "xterm-256color";
+        const std::string err = (dir.path() / (std::string(term) + ".err")).string();
+        TmuxSession session("unshare -rm sh -c " +
+                            Quoted(hide + "TERM=" + term + " HOME=/nonexistent TERMINFO=/nonexistent " +
+                                   "TERMINFO_DIRS= exec " + kProgram + " 2> " + err));
+        if (refused) {
+            EXPECT_EQ(session.ExitStatus(kDeadline), 1) << session.Dump();
+            EXPECT_NE(ReadFile(err).find("cannot show the screen"), std::string::npos) << ReadFile(err);
+            for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
+        } else {
+            ASSERT_TRUE(session.WaitFor([&] { return CursorAfter(session, "wind velocity? "); }, kDeadline))
+                << session.Dump();
+            session.Keys("C-c");
+            ASSERT_TRUE(session.WaitForText("*Break*", kDeadline)) << session.Dump();
+            EXPECT_EQ(session.PressUntilExit("x", kDeadline), 0) << session.Dump();
+        }
+        EXPECT_TRUE(session.WaitFor([&] { return session.ModesRestored(); }, kDeadline));
     }
 }
 

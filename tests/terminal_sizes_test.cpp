@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/screen_view.h"
 #include "terminal/renderer.h"
+#include "terminal/terminal_answers.h"
 #include "tests/fake_terminal.h"
 #include "tests/test_support.h"
 
@@ -15,10 +19,20 @@ using chill::testing::Escaped;
 using chill::testing::FakeTerminal;
 
 struct Rig {
-    Rig(int rows, int columns, Capabilities capabilities = {})
-        : renderer(capabilities), terminal(rows, columns, capabilities.backgroundColourErase) {
+    Rig(int rows, int columns, Capabilities capabilities = {}, chill::testing::EmulatorProfile profile = {})
+        : renderer(capabilities), terminal(rows, columns, capabilities.backgroundColourErase, std::move(profile)) {
         renderer.SetSize(rows, columns);
         Feed([&](std::string& out) { renderer.Begin(out); });
+    }
+    // The take-over's questions, and the terminal's answers given to the renderer, as the host does.
+    void Ask() {
+        terminal.Feed(TakeOverQuestions());
+        AnswerScanner scanner;
+        std::vector<std::uint8_t> other;
+        for (char byte : terminal.TakeAnswers()) scanner.Feed(static_cast<std::uint8_t>(byte), other);
+        scanner.Finish(other);
+        EXPECT_TRUE(other.empty());
+        renderer.TakeAnswers(scanner.answers());
     }
     template <typename Step>
     std::string Feed(Step step) {
@@ -254,19 +268,162 @@ TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
     }
 }
 
-TEST(TerminalSizes, TheSizeFoundAtStartIsAskedBackAtTheEnd) {
+struct LabelViewCase {
+    const char* name;
+    WindowSize window;
+    int cursorRow;
+    bool labelsOn;
+    int top;
+};
+
+// The key labels on row 25 are seen on a window of fewer rows whenever the cursor's row lets the view hold both.
+TEST(TerminalSizes, TheViewHoldsTheKeyLabelsWhileTheyAreOn) {
+    const LabelViewCase cases[] = {
+        {"80x24, labels on, the cursor on row 10", {24, 80}, 10, true, 2},
+        {"80x24, labels off", {24, 80}, 10, false, 1},
+        {"80x24, labels on, the cursor on row 1", {24, 80}, 1, true, 1},
+        {"80x24, labels on, the cursor on row 2", {24, 80}, 2, true, 2},
+        {"80x24, labels on, the cursor on row 25", {24, 80}, 25, true, 2},
+        {"60x20, labels on, the cursor on row 10", {20, 60}, 10, true, 6},
+        {"60x20, labels on, the cursor on row 3", {20, 60}, 3, true, 1},
+        {"80x25, labels on", {25, 80}, 10, true, 1},
+        {"a larger window, labels on", {40, 120}, 10, true, 1},
+        {"an unknown size, labels on", {0, 0}, 10, true, 1},
+        {"one row, labels on", {1, 80}, 10, true, 10},
+    };
+    for (const LabelViewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenView view = ViewOf(c.window, c.cursorRow, 1, ScreenView{1, 1, 0, 0}, c.labelsOn);
+        EXPECT_EQ(view.top, c.top);
+        EXPECT_TRUE(view.Shows(c.cursorRow, 1));
+    }
+}
+
+TEST(TerminalSizes, At80x24TheKeyLabelsAreSeenOnTheLastRow) {
     Rig rig(24, 80);
-    EXPECT_EQ(rig.terminal.resizeRequests(), std::vector<std::string>{"25x80"});
+    rig.screen.ClearScreen();
+    PromptAt(rig.screen, 10, 47);
+    rig.Present();
+    EXPECT_EQ(rig.renderer.viewTop(), 1);
+    rig.screen.SetKeyLabels(true);
+    rig.Present();
+    EXPECT_EQ(rig.renderer.viewTop(), 2);
+    EXPECT_TRUE(rig.ShowsModel());
+    EXPECT_TRUE(rig.CursorInView());
+    EXPECT_NE(rig.terminal.at(24, 1).codePoint, U'#');
+    EXPECT_EQ(rig.terminal.at(24, 1).codePoint, static_cast<char32_t>(rig.screen.cell(25, 1).glyph));
+}
+
+// After a glyph in the last column kitty counts a cursor-left from one column further right than xterm does: no
+// relative move starts there, so both show the same cells.
+TEST(TerminalSizes, MovesFromTheLastColumnAgreeOnEveryEmulator) {
+    chill::testing::EmulatorProfile kitty;
+    kitty.name = "kitty";
+    kitty.cursorPastLastColumn = true;
+    for (const chill::testing::EmulatorProfile& profile : {chill::testing::EmulatorProfile{}, kitty}) {
+        SCOPED_TRACE(profile.name);
+        Rig rig(25, 80, {}, profile);
+        rig.screen.ClearScreen();
+        // 80 characters typed at a row's start, the cursor back ten columns, a letter there.
+        rig.screen.MoveCursor(5, 1);
+        rig.screen.WriteText(std::string(80, 'x'));
+        rig.Present();
+        rig.screen.MoveCursor(5, 71);
+        rig.screen.WriteText("X");
+        rig.Present();
+        EXPECT_TRUE(rig.ShowsModel());
+        EXPECT_TRUE(rig.CursorInView());
+        // A prompt that fills the last row, then its entry erased back to the prompt: each erase starts from there.
+        rig.screen.MoveCursor(24, 1);
+        rig.screen.WriteText(std::string(78, '.') + "? ");
+        rig.Present();
+        rig.screen.MoveCursor(24, 79);
+        rig.screen.WriteText("ab");
+        rig.Present();
+        rig.screen.MoveCursor(24, 79);
+        rig.screen.WriteText("  ");
+        rig.screen.MoveCursor(24, 79);
+        rig.Present();
+        EXPECT_TRUE(rig.ShowsModel());
+        EXPECT_TRUE(rig.CursorInView());
+        // Lines longer than a row, scrolled up from the bottom.
+        for (int line = 0; line < 3; ++line) {
+            rig.screen.WriteText(std::string(85, static_cast<char>('a' + line)));
+            rig.Present();
+            rig.screen.MoveCursor(rig.screen.cursorRow(), 3);
+            rig.screen.WriteText("-");
+            rig.screen.NewLine();
+            rig.Present();
+            EXPECT_TRUE(rig.ShowsModel());
+        }
+    }
+}
+
+struct EmulatorCase {
+    const char* name;
+    chill::testing::EmulatorProfile profile;
+    bool describedShapes;  // the description has Ss and Se (xterm's)
+    bool insertShapeShown;
+    int styleAfter;  // the cursor style after the end (-1: none sent)
+    bool cursorColour;
+};
+
+// Each emulator as it answers the take-over's questions: the insert shape where it can show one, its own shape
+// back at the end, and the cursor's colour where it would vanish.
+TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
+    using chill::testing::EmulatorProfile;
+    const EmulatorCase cases[] = {
+        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, true,
+         4, false},
+        {"kitty: answers, no Ss", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c"}, false, true, 1, false},
+        {"mlterm: answers, no Ss", EmulatorProfile{"mlterm", false, 2, ""}, false, true, 2, false},
+        {"VTE: its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7000;1c"}, true, true, 0, false},
+        {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false, true,
+         2, true},
+        {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, true, 2, false},
+        {"tmux: answers DA1 only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, true, 2, false},
+        {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, false, -1, false},
+    };
+    for (const EmulatorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capabilities capabilities;
+        if (!c.describedShapes) {
+            capabilities.blockCursor.clear();
+            capabilities.underlineCursor.clear();
+            capabilities.cursorShapeReset.clear();
+        }
+        Rig rig(25, 80, capabilities, c.profile);
+        rig.Ask();
+        rig.screen.ClearScreen();
+        PromptAt(rig.screen, 10, 47);
+        rig.Present(CursorShape::HalfBlock);  // the insert shape
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.insertShapeShown ? 1 : -1);
+        rig.Present(CursorShape::Underline);
+        EXPECT_EQ(rig.terminal.cursorColour().empty(), !c.cursorColour);
+        const std::string sent = rig.End();
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.styleAfter) << Escaped(sent);
+        EXPECT_TRUE(rig.terminal.cursorColour().empty()) << Escaped(sent);
+    }
+}
+
+TEST(TerminalSizes, TheKeypadIsInTransmitModeWhileTheProgramRuns) {
+    Capabilities capabilities;
+    capabilities.keypadTransmit = "\x1b[?1h\x1b=";
+    capabilities.keypadLocal = "\x1b[?1l\x1b>";
+    Rig rig(25, 80, capabilities);
+    EXPECT_TRUE(rig.terminal.applicationCursorKeys());
+    EXPECT_TRUE(rig.terminal.applicationKeypad());
     rig.screen.ClearScreen();
     rig.Present();
     rig.End();
-    EXPECT_EQ(rig.terminal.resizeRequests(), (std::vector<std::string>{"25x80", "24x80"}));
-
-    Rig fits(25, 80);
-    fits.screen.ClearScreen();
-    fits.Present();
-    fits.End();
-    EXPECT_TRUE(fits.terminal.resizeRequests().empty());
+    EXPECT_FALSE(rig.terminal.applicationCursorKeys());
+    EXPECT_FALSE(rig.terminal.applicationKeypad());
+    // The crash handler's give-back has it too.
+    rig.Feed([&](std::string& out) { rig.renderer.Begin(out); });
+    EXPECT_TRUE(rig.terminal.applicationKeypad());
+    rig.terminal.Feed(rig.renderer.EmergencyGiveBack());
+    EXPECT_FALSE(rig.terminal.applicationKeypad());
+    EXPECT_FALSE(rig.terminal.applicationCursorKeys());
 }
 
 }  // namespace

@@ -166,5 +166,45 @@ TEST(Terminal, ShellOutputWrapsNormallyAfterTheEnd) {
     EXPECT_EQ(tmux.Row(24), std::string(80, '0')) << tmux.Dump();
 }
 
+// The editing keys as st, rxvt-unicode and kitty send them with the keypad in transmit mode (recorded from the
+// real emulators), in a pane whose TERM names that emulator: the program puts the keypad in transmit mode, decodes
+// the keys as the description gives them, and puts the keypad back at the end.
+TEST(Terminal, EachEmulatorsOwnKeysUnderItsOwnDescription) {
+    struct Emulator {
+        const char* term;
+        std::string home, end, left, insert, del, ctrlLeft, ctrlEnd;
+    };
+    const std::string e = "\x1b";
+    const Emulator emulators[] = {
+        {"st-256color", e + "[1~", e + "[4~", e + "OD", e + "[2~", e + "[3~", e + "[1;5D", e + "[1;5F"},
+        {"rxvt-unicode-256color", e + "[7~", e + "[8~", e + "[D", e + "[2~", e + "[3~", e + "Od", e + "[8^"},
+        {"xterm-kitty", e + "OH", e + "OF", e + "OD", e + "[2~", e + "[3~", e + "[1;5D", e + "[1;5F"},
+    };
+    const std::string prompt{testing::kVelocityPrompt};
+    for (const Emulator& emulator : emulators) {
+        SCOPED_TRACE(emulator.term);
+        if (testing::RunCommand(std::string("infocmp ") + emulator.term + " >/dev/null 2>&1 && echo found") !=
+            "found\n") {
+            ADD_FAILURE() << "no description of " << emulator.term << " (Debian: ncurses-term, kitty-terminfo)";
+            continue;
+        }
+        TmuxSession tmux(kProgram, 80, 25, emulator.term);
+        ASSERT_TRUE(tmux.WaitForText("wind velocity?")) << tmux.Dump();
+        EXPECT_NE(tmux.Format("#{keypad_cursor_flag}#{keypad_flag}"), "00") << "the keypad in transmit mode";
+        tmux.Literal("abc");
+        tmux.Bytes(emulator.home + emulator.del + emulator.end + emulator.left + emulator.insert);
+        tmux.Literal("X");
+        EXPECT_TRUE(tmux.WaitForRow(10, prompt + "bXc")) << tmux.Dump();
+        EXPECT_TRUE(tmux.WaitForCursor(10, 49)) << tmux.Cursor().second;
+        tmux.Bytes(emulator.ctrlLeft + emulator.ctrlEnd);
+        EXPECT_TRUE(tmux.WaitForRow(10, testing::AsRow(testing::kVelocityPrompt))) << tmux.Dump();
+        tmux.Keys("C-c");
+        ASSERT_TRUE(tmux.WaitForText("Hit any key")) << tmux.Dump();
+        EXPECT_EQ(tmux.PressUntilExit("Enter"), 0);
+        EXPECT_TRUE(tmux.ModesRestored());
+        EXPECT_EQ(tmux.Format("#{keypad_cursor_flag}#{keypad_flag}"), "00") << "the keypad given back";
+    }
+}
+
 }  // namespace
 }  // namespace chill

@@ -44,9 +44,10 @@ inline std::string Quoted(const std::string& text) {
 
 class TmuxSession {
 public:
-    // Starts `command` (run by sh) in a new private server; the wrapper records the terminal modes before and
-    // after and the exit status, then waits so that the screen stays readable.
-    explicit TmuxSession(const std::string& command, int width = 80, int height = 25) {
+    // Starts `command` (run by sh) in a new private server, with TERM set to `term` in the pane; the wrapper records
+    // the terminal modes before and after and the exit status, then waits so that the screen stays readable.
+    explicit TmuxSession(const std::string& command, int width = 80, int height = 25,
+                         const std::string& term = "xterm-256color") {
         static int counter = 0;
         socket_ = "chill-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         const std::string d = dir_.path().string();
@@ -56,7 +57,7 @@ public:
                                     "/rc.tmp; mv " + d + "/rc.tmp " + d + "/rc; stty -g > " + d + "/post.tmp; mv " + d +
                                     "/post.tmp " + d + "/post; exec sleep 600";
         Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-             " -e TERM=xterm-256color " + Quoted("sh -c " + Quoted(wrapper)));
+             " -e TERM=" + term + " " + Quoted("sh -c " + Quoted(wrapper)));
         Tmux("set-option -g escape-time 0");
         Tmux("set-option -g status off");
     }
@@ -67,6 +68,21 @@ public:
     // Keys in tmux's own names (Enter, C-c, Left, ...) or literal text with Literal.
     void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
     void Literal(const std::string& text) const { Tmux("send-keys -l -- " + Quoted(text)); }
+    // Bytes as they are, in hexadecimal (escape sequences as a terminal sends them).
+    void Bytes(const std::string& bytes) const {
+        std::string hex;
+        for (unsigned char byte : bytes) {
+            static const char* const kHex = "0123456789abcdef";
+            hex += std::string(" ") + kHex[byte >> 4] + kHex[byte & 15];
+        }
+        Tmux("send-keys -H" + hex);
+    }
+    // A format of the pane (display-message -p), such as "#{keypad_flag}".
+    std::string Format(const std::string& format) const {
+        std::string text = Tmux("display-message -p " + Quoted(format));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
 
     // The screen as text, one line per row (trailing blanks removed by tmux), or with colours (-e).
     std::vector<std::string> Screen(bool withColours = false) const {
