@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,7 +24,9 @@ enum class DisplayMode : std::uint8_t {
     CursorVisibility,
     KeypadTransmit,
     CursorColour,
+    Count,  // not a mode: how many there are
 };
+inline constexpr std::size_t kDisplayModeCount = static_cast<std::size_t>(DisplayMode::Count);
 
 // What a give-back may depend on: the terminal's own sequences.
 struct GiveBackContext {
@@ -61,29 +65,42 @@ inline constexpr std::array kDisplayModeRestores{
                        }},
 };
 
+// Every mode has exactly one entry in the table: a mode without one would never be given back.
+constexpr bool EveryModeGivenBackOnce() {
+    for (std::size_t mode = 0; mode < kDisplayModeCount; ++mode) {
+        std::size_t entries = 0;
+        for (const DisplayModeRestore& restore : kDisplayModeRestores) {
+            if (static_cast<std::size_t>(restore.mode) == mode) ++entries;
+        }
+        if (entries != 1) return false;
+    }
+    return kDisplayModeRestores.size() == kDisplayModeCount;
+}
+static_assert(EveryModeGivenBackOnce(), "every display mode needs exactly one entry in kDisplayModeRestores");
+
 // Which modes have been changed since the take-over.
 class DisplayModeRecord {
 public:
-    void Changed(DisplayMode mode) { changed_ |= Bit(mode); }
-    bool changed(DisplayMode mode) const { return (changed_ & Bit(mode)) != 0; }
+    using Modes = std::bitset<kDisplayModeCount>;
+
+    void Changed(DisplayMode mode) { changed_.set(Index(mode)); }
+    bool changed(DisplayMode mode) const { return changed_.test(Index(mode)); }
 
     // Appends the give-back of every changed mode and forgets the changes.
     void GiveBack(const GiveBackContext& context, std::string& out) {
         Append(context, changed_, out);
-        changed_ = 0;
+        changed_.reset();
     }
 
     // The give-back of every mode in the table, for a crash handler, which cannot know what was changed.
-    static void GiveBackAll(const GiveBackContext& context, std::string& out) {
-        Append(context, static_cast<std::uint8_t>(~0U), out);
-    }
+    static void GiveBackAll(const GiveBackContext& context, std::string& out) { Append(context, Modes().set(), out); }
 
 private:
-    static void Append(const GiveBackContext& context, std::uint8_t modes, std::string& out) {
+    static void Append(const GiveBackContext& context, const Modes& modes, std::string& out) {
         int privateModes[kDisplayModeRestores.size()];
         std::size_t pending = 0;
         for (const DisplayModeRestore& restore : kDisplayModeRestores) {
-            if ((modes & Bit(restore.mode)) == 0) continue;
+            if (!modes.test(Index(restore.mode))) continue;
             if (restore.privateModeSet != 0) {
                 privateModes[pending++] = restore.privateModeSet;
                 continue;
@@ -95,10 +112,8 @@ private:
         vt::AppendDecset(out, privateModes, pending);
     }
 
-    static constexpr std::uint8_t Bit(DisplayMode mode) {
-        return static_cast<std::uint8_t>(1U << static_cast<unsigned>(mode));
-    }
-    std::uint8_t changed_ = 0;
+    static constexpr std::size_t Index(DisplayMode mode) { return static_cast<std::size_t>(mode); }
+    Modes changed_;
 };
 
 }  // namespace chill::terminal
