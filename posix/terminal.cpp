@@ -17,18 +17,30 @@
 namespace chill::posix {
 namespace {
 
-// tcsetattr from a process that is not in the foreground would stop it with SIGTTOU; block it meanwhile.
+// tcsetattr (and, with TOSTOP, a write) from a process that is not in the foreground would stop it with SIGTTOU;
+// blocked meanwhile, the kernel lets them through.
+class TtouBlocked {
+public:
+    TtouBlocked() {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &block, &previous_);
+    }
+    ~TtouBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    TtouBlocked(const TtouBlocked&) = delete;
+    TtouBlocked& operator=(const TtouBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 bool SetModes(int fd, const termios& modes) {
-    sigset_t block;
-    sigset_t previous;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &block, &previous);
+    const TtouBlocked blocked;
     int result;
     do {
         result = ::tcsetattr(fd, TCSANOW, &modes);
     } while (result != 0 && errno == EINTR);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return result == 0;
 }
 
@@ -102,13 +114,19 @@ void Terminal::WaitForForeground() {
     }
 }
 
+// Only from the given-back state: a second take-over while the program holds the terminal changes nothing.
 void Terminal::TakeOver() {
+    if (takenOver_) return;
     WaitForForeground();
     takenOver_ = true;
-    SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
-                        renderer_.EmergencyGiveBack());
+    ArmEmergencyRestore();
     ApplyModes();
     AskTerminal();
+}
+
+void Terminal::ArmEmergencyRestore() {
+    SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_ ? display_->fd() : -1,
+                        renderer_.EmergencyGiveBack());
 }
 
 // The answers come in the order asked, DA1's last; a signal that waits ends the wait (the loop that acts on it is
@@ -136,7 +154,7 @@ void Terminal::AskTerminal() {
     }
     scanner.Finish(typedAhead_);
     renderer_.TakeAnswers(scanner.answers());
-    SetEmergencyRestore(keyboardFd_, saved_ ? &*saved_ : nullptr, display_->fd(), renderer_.EmergencyGiveBack());
+    ArmEmergencyRestore();  // with the cursor shape answered
 }
 
 void Terminal::GiveBack(EndPlace place) {
@@ -157,9 +175,23 @@ void Terminal::ApplyModes() {
     }
 }
 
+// After a stop that the program did not cause: its modes are set again, but the modes and the size saved at the
+// take-over stay those given back at the end.
+void Terminal::ReapplyModes() {
+    raw_ = false;  // the shell may have put its own modes back meanwhile
+    EnterRawMode();
+    if (display_ != nullptr) {
+        ReadSize();
+        renderer_.Resume(display_->buffer());
+        ArmEmergencyRestore();
+    }
+}
+
 void Terminal::RestoreModes(EndPlace place) {
     if (!held_) return;
     held_ = false;
+    // Also from the background, where a stop the program did not cause may have left it with the terminal held.
+    const TtouBlocked blocked;
     if (display_ != nullptr) {
         renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer(), place);
         display_->FlushQuietly();
@@ -175,7 +207,11 @@ void Terminal::Present(CursorShape shape) {
 
 void Terminal::Resume() {
     WaitForForeground();
-    ApplyModes();
+    if (held_) {
+        ReapplyModes();
+    } else {
+        ApplyModes();
+    }
 }
 
 void Terminal::ActOnSignals() {
@@ -189,10 +225,9 @@ void Terminal::ActOnSignals() {
         return;
     }
     if (events.resumed) {
-        // Continued after a stop we did not see (SIGSTOP, or SIGTTIN): the shell may have reset the modes
-        // meanwhile, and the program may be in the background now, where it must not write a give-back.
-        held_ = false;
-        raw_ = false;
+        // Continued after a stop we did not see (SIGSTOP, SIGTTIN, a debugger), or a SIGCONT without a stop: the
+        // terminal is still the program's (nothing was given back), but the shell may have reset its modes and
+        // drawn over it meanwhile, and the program may be in the background now, where it waits.
         Resume();
         return;
     }

@@ -53,6 +53,8 @@ private:
     // The modes the program holds while it runs in the foreground, set and restored around every suspend.
     void ApplyModes();
     void RestoreModes(EndPlace place = EndPlace::AtCursor);
+    void ReapplyModes();
+    void ArmEmergencyRestore();
     void EnterRawMode();
     void LeaveRawMode();
     void WaitForForeground();

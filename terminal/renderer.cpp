@@ -107,6 +107,20 @@ void Renderer::Begin(std::string& out) {
     if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
 }
 
+void Renderer::Resume(std::string& out) {
+    Invalidate();
+    cursorColourSent_ = false;
+    if (!capabilities_.keypadTransmit.empty()) {
+        out += capabilities_.keypadTransmit;
+        modes_.Changed(DisplayMode::KeypadTransmit);
+    }
+    if (capabilities_.xtermExtensions) {
+        out += vt::kDecsetMetaSendsEscape;  // saved at the first take-over; saving it now would save our own
+        modes_.Changed(DisplayMode::MetaSendsEscape);
+    }
+    if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
+}
+
 // Whether the model has only blanks from (row, column) to the end of what the terminal shows of it.
 bool Renderer::BlankFrom(const TextScreen& screen, int row, int column) const {
     for (int r = row; r <= viewBottom(); ++r) {

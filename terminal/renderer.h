@@ -34,6 +34,12 @@ public:
     // What the terminal answered at the take-over (terminal_answers.h): its cursor shape, given back at the end.
     void TakeAnswers(const TerminalAnswers& answers);
 
+    // The take-over again after the program was stopped without giving the terminal back (a stop it did not cause,
+    // a debugger): what the terminal shows is unknown and its modes may have been changed meanwhile, so they are
+    // set again, but nothing is saved again: the record and the answers of the first take-over are what the end
+    // gives back.
+    void Resume(std::string& out);
+
     // The terminal's size; zero or negative means unknown, taken as 80 by 25. On a smaller terminal a view of the
     // model is shown: the part that holds the model's cursor, moved as little as possible and only when the cursor
     // would leave it. On a larger one the model sits at the top-left and everything outside it is cleared in the
