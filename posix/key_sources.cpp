@@ -19,12 +19,16 @@ namespace {
 [[noreturn]] void TerminalWentAway() { EndOnHostFailure(std::string(kTerminalWentAway)); }
 
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error). A wait does not
-// begin while a signal waits to be acted on (its wake may have been drained already).
+// begin while a signal waits to be acted on (its wake may have been drained already); a wait that a signal
+// interrupts goes back to the loop that acts on it, but a look without waiting is simply taken again.
 bool PollInput(int fd, int timeoutMs) {
     if (timeoutMs != 0 && SignalsPending()) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    const int ready = ::poll(fds, count, timeoutMs);
+    int ready;
+    do {
+        ready = ::poll(fds, count, timeoutMs);
+    } while (ready < 0 && errno == EINTR && timeoutMs == 0);
     if (ready <= 0) return false;
     if (count == 2 && fds[1].revents != 0) DrainSignalWake();
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;

@@ -22,6 +22,7 @@ private:
     // A short write is continued. At the end (`ending`) a terminal that takes no output for a second has the rest
     // dropped, and after a termination signal nothing waits at all.
     bool WriteAll(std::string& bytes, bool ending) override;
+    void WriteOnce(std::string& bytes) override;
 
     int fd_;
     bool terminal_;

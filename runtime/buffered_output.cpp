@@ -49,10 +49,18 @@ void BufferedOutput::WriteBuffer() {
     }
 }
 
+void BufferedOutput::LastAttempt(std::string& bytes) {
+    if (!lastAttemptMade_ && !bytes.empty()) {
+        lastAttemptMade_ = true;
+        WriteOnce(bytes);
+    }
+    bytes.clear();
+}
+
 void BufferedOutput::FlushQuietly() {
     TakeGathered();
     if (failed_) {
-        buffer_.clear();
+        LastAttempt(buffer_);
         return;
     }
     if (!buffer_.empty()) WriteAll(buffer_, true);

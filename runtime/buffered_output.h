@@ -29,6 +29,11 @@ protected:
     virtual bool WriteAll(std::string& bytes, bool ending) = 0;
     void Fail(std::string message);
 
+    // After a failure, the bytes of the end (the console's give-back) get one last chance, once: written as far as
+    // the stream takes them at once, without waiting; a stream that has no such write drops them.
+    void LastAttempt(std::string& bytes);
+    virtual void WriteOnce(std::string& bytes) { bytes.clear(); }
+
 private:
     void Accept(std::string_view bytes) override;
     void TakeGathered();
@@ -37,6 +42,7 @@ private:
     std::string buffer_;
     bool failed_ = false;
     bool reported_ = false;
+    bool lastAttemptMade_ = false;
     std::string failure_;
 };
 
