@@ -9,6 +9,9 @@ namespace chill {
 
 std::string WriteFailure(std::string_view reason) { return "write error: " + std::string(reason); }
 std::string ReadFailure(std::string_view reason) { return "read error: " + std::string(reason); }
+std::string ModesFailure(std::string_view action, std::string_view reason) {
+    return "cannot " + std::string(action) + " the terminal's modes: " + std::string(reason);
+}
 
 std::string CannotShowScreenFailure(std::string_view term) {
     std::string line = "this terminal (TERM=";

@@ -16,6 +16,8 @@ inline constexpr std::string_view kConsoleWentAway = "the console went away";
 inline constexpr std::string_view kTerminalOfAnotherJob = "the terminal belongs to another job";
 std::string WriteFailure(std::string_view reason);  // "write error: <reason>"
 std::string ReadFailure(std::string_view reason);   // "read error: <reason>"
+// A termios call on the terminal that failed: "cannot <action> the terminal's modes: <reason>" (read, set, restore).
+std::string ModesFailure(std::string_view action, std::string_view reason);
 // A terminal that cannot move its cursor (TERM=dumb, a hard-copy terminal) is refused before anything changes.
 std::string CannotShowScreenFailure(std::string_view term);
 

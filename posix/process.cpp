@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,10 +39,28 @@ void OpenMissingStandardDescriptors() {
     }
 }
 
-// A stream is the console only when it is a terminal whose modes can be read.
-bool IsTerminal(int fd) {
-    termios modes{};
-    return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0;
+// A stream is the console only when it is a terminal whose modes can be read. A terminal whose modes cannot be
+// read (the probe fails twice with anything but "not a terminal") can be neither the console nor a stream of
+// bytes: its failure is given instead.
+struct Probe {
+    bool terminal = false;
+    std::string failure;
+};
+
+Probe ProbeTerminal(int fd) {
+    Probe probe;
+    int error = 0;
+    for (int tries = 0; tries < 2; ++tries) {
+        termios modes{};
+        if (::tcgetattr(fd, &modes) == 0) {
+            probe.terminal = true;
+            return probe;
+        }
+        error = errno;
+        if (error == ENOTTY || error == EINVAL || error == EBADF) return probe;
+    }
+    probe.failure = ModesFailure("read", std::strerror(error));
+    return probe;
 }
 
 // The terminal that standard input is, opened for writing the display when standard output is elsewhere. When
@@ -102,8 +122,15 @@ int RunProgram(char** argv, const Program& program) {
     using namespace posix;
     const char* const name = argv != nullptr ? argv[0] : nullptr;
     OpenMissingStandardDescriptors();
-    const bool inputIsConsole = IsTerminal(0);
-    const bool outputIsConsole = IsTerminal(1);
+    const Probe input = ProbeTerminal(0);
+    const Probe output = ProbeTerminal(1);
+    for (const Probe& probe : {input, output}) {
+        if (probe.failure.empty()) continue;
+        WriteToStandardError(FailureReport(name, probe.failure));
+        return kExitHostFailure;
+    }
+    const bool inputIsConsole = input.terminal;
+    const bool outputIsConsole = output.terminal;
 
     OutputChannel standardOutput(1);
     std::unique_ptr<OutputChannel> separateDisplay;
@@ -149,6 +176,14 @@ int RunProgram(char** argv, const Program& program) {
         PosixHost host({inputIsConsole, outputIsConsole, standardOutput, *keys, EnvironmentEntries(environ)},
                        standardOutput, terminal);
         outcome = RunInFrame(program, host, screen);
+        // Keys left without echo are a failure too: reported with the others, or beside a signal's end.
+        if (const std::string& failure = terminal.restoreFailure(); !failure.empty()) {
+            if (outcome.signal != 0 || !outcome.failure.empty()) {
+                WriteToStandardError(FailureReport(name, failure));
+            } else {
+                outcome.failure = failure;
+            }
+        }
     }
     if (separateDisplay) ::close(separateDisplay->fd());
 

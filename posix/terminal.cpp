@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "errors/errors.h"
@@ -35,13 +37,19 @@ private:
     sigset_t previous_;
 };
 
-bool SetModes(int fd, const termios& modes) {
+// A termios call: an interruption retried, any other failure tried once more; 0, or the error of the last try.
+template <typename Call>
+int Retried(Call&& call) {
+    int tries = 0;
+    for (;;) {
+        if (call() == 0) return 0;
+        if (errno != EINTR && ++tries == 2) return errno;
+    }
+}
+
+int SetModes(int fd, const termios& modes) {
     const TtouBlocked blocked;
-    int result;
-    do {
-        result = ::tcsetattr(fd, TCSANOW, &modes);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return Retried([&] { return ::tcsetattr(fd, TCSANOW, &modes); });
 }
 
 // Whether the program may use the terminal: its process group is the terminal's foreground job, or the terminal
@@ -59,7 +67,11 @@ Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, t
     : keyboardFd_(keyboardFd), display_(display), screen_(screen), renderer_(std::move(capabilities)) {
     if (keyboardFd_ >= 0) {
         termios modes{};
-        if (::tcgetattr(keyboardFd_, &modes) == 0) saved_ = modes;
+        if (const int error = Retried([&] { return ::tcgetattr(keyboardFd_, &modes); }); error == 0) {
+            saved_ = modes;
+        } else {
+            failure_ = ModesFailure("read", std::strerror(error));
+        }
     }
 }
 
@@ -79,8 +91,9 @@ int Terminal::controlFd() const {
     return display_ != nullptr ? display_->fd() : -1;
 }
 
-void Terminal::EnterRawMode() {
-    if (raw_ || !saved_) return;
+// A keyboard that cannot be made raw ends the program: cooked, no entry would ever end.
+void Terminal::EnterRawMode(bool again) {
+    if ((raw_ && !again) || !saved_) return;
     termios raw = *saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -89,13 +102,18 @@ void Terminal::EnterRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    raw_ = SetModes(keyboardFd_, raw);
+    if (const int error = SetModes(keyboardFd_, raw); error != 0) {
+        EndOnHostFailure(ModesFailure("set", std::strerror(error)));  // raw_ as it was: raw, the end restores
+    }
+    raw_ = true;
 }
 
+// A restore that fails is kept for the end of the process to report.
 void Terminal::LeaveRawMode() {
     if (!raw_) return;
-    SetModes(keyboardFd_, *saved_);
     raw_ = false;
+    const int error = SetModes(keyboardFd_, *saved_);
+    restoreFailure_ = error != 0 ? ModesFailure("restore", std::strerror(error)) : std::string();
 }
 
 // In the background the program stops itself (SIGTTOU for its process group, as the kernel would for a read)
@@ -117,6 +135,7 @@ void Terminal::WaitForForeground() {
 // Only from the given-back state: a second take-over while the program holds the terminal changes nothing.
 void Terminal::TakeOver() {
     if (takenOver_) return;
+    if (!failure_.empty()) EndOnHostFailure(failure_);  // before anything changes or is drawn
     WaitForForeground();
     takenOver_ = true;
     ArmEmergencyRestore();
@@ -167,8 +186,8 @@ void Terminal::GiveBack(EndPlace place) {
 // The one pair that changes the terminal's modes and restores them: the keyboard's raw mode (its inverse is the
 // saved modes) and the display's modes (their inverses are the renderer's record).
 void Terminal::ApplyModes() {
-    held_ = true;
     EnterRawMode();
+    held_ = true;
     if (display_ != nullptr) {
         ReadSize();
         renderer_.Begin(display_->buffer());
@@ -178,8 +197,7 @@ void Terminal::ApplyModes() {
 // After a stop that the program did not cause: its modes are set again, but the modes and the size saved at the
 // take-over stay those given back at the end.
 void Terminal::ReapplyModes() {
-    raw_ = false;  // the shell may have put its own modes back meanwhile
-    EnterRawMode();
+    EnterRawMode(true);  // the shell may have put its own modes back meanwhile
     if (display_ != nullptr) {
         ReadSize();
         renderer_.Resume(display_->buffer());

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/keys.h"
@@ -35,6 +36,10 @@ public:
     // `place`, its modes are given back, and the keyboard's modes are those found at start.
     void GiveBack(EndPlace place = EndPlace::AtCursor);
 
+    // The failure of the last restore of the keyboard's modes (empty when it worked or none was needed), for the end
+    // of the process to report.
+    const std::string& restoreFailure() const { return restoreFailure_; }
+
     // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
 
@@ -55,7 +60,7 @@ private:
     void RestoreModes(EndPlace place = EndPlace::AtCursor);
     void ReapplyModes();
     void ArmEmergencyRestore();
-    void EnterRawMode();
+    void EnterRawMode(bool again = false);
     void LeaveRawMode();
     void WaitForForeground();
     void Resume();
@@ -71,6 +76,8 @@ private:
     TextScreen& screen_;
     terminal::Renderer renderer_;
     std::optional<termios> saved_;
+    std::string failure_;         // the saved modes could not be read: the take-over ends the program
+    std::string restoreFailure_;  // the last restore of the saved modes failed
     bool raw_ = false;
     bool takenOver_ = false;  // between TakeOver and GiveBack
     bool held_ = false;       // between ApplyModes and RestoreModes: the terminal has the program's modes
