@@ -12,6 +12,8 @@
 //   ECH       Erase Character: n cells from the cursor on, the cursor staying   CSI n X
 //   SGR       Select Graphic Rendition               CSI params m   (0, 5, 25, 30-37, 40-47, 90-97)
 //   DECSTBM   Set Top and Bottom Margins             CSI top ; bottom r   (CSI r: the whole display)
+//   DECSC     Save Cursor (its place and rendition)  ESC 7
+//   DECRC     Restore Cursor                         ESC 8
 //   DECAWM    Autowrap Mode, set and reset           CSI ? 7 h, CSI ? 7 l
 //   DECTCEM   Text Cursor Enable Mode, set and reset CSI ? 25 h, CSI ? 25 l
 //   DECSCUSR  Set Cursor Style                       CSI n SP q   (1 block, 3 underline; the built-in shapes)
@@ -44,6 +46,8 @@ inline constexpr std::string_view kEdAll = "\x1b[2J";                 // ED 2: E
 inline constexpr std::string_view kEdBelow = "\x1b[J";                // ED 0: Erase in Display, cursor to end
 inline constexpr std::string_view kSgrReset = "\x1b[0m";              // SGR 0: Select Graphic Rendition, reset
 inline constexpr std::string_view kDecstbmReset = "\x1b[r";           // DECSTBM: margins back to the whole display
+inline constexpr std::string_view kDecsc = "\x1b\x37";                // DECSC: Save Cursor (ESC 7)
+inline constexpr std::string_view kDecrc = "\x1b\x38";                // DECRC: Restore Cursor (ESC 8)
 inline constexpr std::string_view kDecawmSet = "\x1b[?7h";            // DECAWM set: autowrap on
 inline constexpr std::string_view kDecawmReset = "\x1b[?7l";          // DECAWM reset: autowrap off
 inline constexpr std::string_view kDectcemSet = "\x1b[?25h";          // DECTCEM set: cursor shown

@@ -164,9 +164,15 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out, En
     cursor_.reset();
 }
 
+// The cursor is where the crash left it: saved (with the colours already reset) before the margins' reset homes
+// it, put back after, and then at the start of the next line, so that the shell's message has a line of its own.
 std::string Renderer::EmergencyGiveBack() const {
-    std::string out;
+    std::string out{vt::kSgrReset};
+    out += vt::kDecsc;
     DisplayModeRecord::GiveBackAll(giveBackContext(), out);
+    out += vt::kDecrc;
+    out += vt::kCr;
+    out += vt::kLf;
     return out;
 }
 

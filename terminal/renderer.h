@@ -67,7 +67,7 @@ public:
     void End(TextScreen& screen, int row, int column, std::string& out, EndPlace place = EndPlace::AtCursor);
 
     // The give-back of every display mode, for a crash handler to write as it is (it cannot know the cursor's
-    // place or which modes were changed).
+    // place or which modes were changed), ending at the start of the line below the cursor.
     std::string EmergencyGiveBack() const;
 
     // Where the model's row 1, column 1 is on the terminal (a smaller terminal shows a view that can move).
