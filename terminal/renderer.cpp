@@ -164,12 +164,14 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out, En
     cursor_.reset();
 }
 
-// The cursor is where the crash left it: saved (with the colours already reset) before the margins' reset homes
-// it, put back after, and then at the start of the next line, so that the shell's message has a line of its own.
+// The cursor is where the crash left it: saved right before the margins' reset homes it (the colours are reset
+// already), put back after, and then at the start of the next line, so that the shell's message has a line of its
+// own.
 std::string Renderer::EmergencyGiveBack() const {
-    std::string out{vt::kSgrReset};
-    out += vt::kDecsc;
+    std::string out;
     DisplayModeRecord::GiveBackAll(giveBackContext(), out);
+    const std::size_t home = out.find(vt::kDecstbmReset);
+    out.insert(home == std::string::npos ? 0 : home, vt::kDecsc);
     out += vt::kDecrc;
     out += vt::kCr;
     out += vt::kLf;

@@ -1,10 +1,12 @@
 // Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
 // It understands exactly the bytes the renderer and the take-over may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2,
-// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape with XTSAVE and XTRESTORE,
-// the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the cursor colour (OSC 12, OSC 112), and the
-// take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any other byte, and on any move or margin
-// outside its own size. It may lack background-colour erase, as GNU screen does: then erased and scrolled-in cells
-// take the default colours. Where emulators differ, it acts as the profile it is given says.
+// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, XTSAVE and XTRESTORE of
+// those private modes, DECSC and DECRC, the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the cursor
+// colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any
+// other byte, and on any move or margin outside its own size. It may lack background-colour erase, as GNU screen
+// does: then erased and scrolled-in cells take the default colours. Where emulators differ, it acts as the profile
+// it is given says. Modes() is the state of every mode a program may change, for comparing the terminal after a
+// program's end with the one it found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +33,29 @@ struct EmulatorProfile {
     // is always answered.
     int cursorStyleAnswer = 2;
     std::string secondaryAnswer = "\x1b[>41;379;0c";
+};
+
+// The state of a terminal's modes: the private modes, the keypad, the margins, the colours, the cursor's shape and
+// colour. (What XTSAVE holds is not a mode: FakeTerminal::saved() tells it; the window's size is the
+// pseudo-terminal's.)
+struct TerminalModes {
+    std::map<int, bool> privateModes;  // DECCKM (1), DECAWM (7), DECTCEM (25), metaSendsEscape (1036)
+    bool keypadApplication = false;    // DECKPAM (ESC =) rather than DECKPNM (ESC >)
+    bool wholeDisplayMargins = true;
+    bool defaultColours = true;
+    bool ownCursorShape = true;   // no DECSCUSR, or the last one the terminal's own shape
+    bool ownCursorColour = true;  // no OSC 12, or OSC 112 after it
+    friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
+
+    std::string Text() const {
+        std::string text;
+        for (const auto& [mode, set] : privateModes) text += "?" + std::to_string(mode) + (set ? "h " : "l ");
+        text += keypadApplication ? "keypad application, " : "keypad numeric, ";
+        text += wholeDisplayMargins ? "margins whole, " : "margins set, ";
+        text += defaultColours ? "default colours, " : "colours set, ";
+        text += ownCursorShape ? "own cursor shape, " : "cursor shape set, ";
+        return text + (ownCursorColour ? "own cursor colour" : "cursor colour set");
+    }
 };
 
 struct FakeCell {
@@ -123,7 +148,8 @@ public:
     void SetMetaSendsEscape(bool on) { metaSendsEscape_ = on; }
     // Glyphs written outside the model's 80 by 25 corner.
     int writesOutsideModel() const { return writesOutsideModel_; }
-    // How often each sequence arrived, by mnemonic ("CUP", "SGR", "IND", "text" for each glyph, ...).
+    // How often each sequence arrived, by mnemonic ("CUP", "SGR", "IND", "text" for each glyph, "XTSAVE" and
+    // "XTSAVE 1036" for a mode's own, ...).
     int count(const std::string& mnemonic) const {
         const auto found = counts_.find(mnemonic);
         return found == counts_.end() ? 0 : found->second;
@@ -134,6 +160,23 @@ public:
     bool applicationKeypad() const { return applicationKeypad_; }
     // The cursor colour set by OSC 12, empty for the terminal's own.
     const std::string& cursorColour() const { return cursorColour_; }
+
+    // What XTSAVE holds, for each private mode saved at least once (one slot each, as in xterm).
+    const std::map<int, bool>& saved() const { return saved_; }
+
+    TerminalModes Modes() const {
+        TerminalModes modes;
+        modes.privateModes = {
+            {1, applicationCursorKeys_}, {7, autowrap_}, {25, cursorVisible_}, {1036, metaSendsEscape_}};
+        modes.keypadApplication = applicationKeypad_;
+        modes.wholeDisplayMargins = top_ == 1 && bottom_ == rows_;
+        modes.defaultColours = foreground_ == kDefaultColour && background_ == kDefaultColour && !blink_;
+        // The terminal's own shape: what it answered, or what the reset of the shape sends (xterm's 2).
+        const int own = profile_.cursorStyleAnswer >= 0 ? profile_.cursorStyleAnswer : 2;
+        modes.ownCursorShape = cursorStyle_ == -1 || cursorStyle_ == 0 || cursorStyle_ == own;
+        modes.ownCursorColour = cursorColour_.empty();
+        return modes;
+    }
 
 private:
     // The PC palette number of each ANSI colour: black, red, green, yellow (brown), blue, magenta, cyan, white.
@@ -239,6 +282,21 @@ private:
             LineFeed();
             return at + 2;
         }
+        if (bytes[at + 1] == '7' || bytes[at + 1] == '8') {
+            if (bytes[at + 1] == '7') {
+                ++counts_["DECSC"];
+                savedCursor_ = SavedCursor{cursorRow_, cursorColumn_, pendingWrap_, foreground_, background_, blink_};
+            } else {
+                ++counts_["DECRC"];
+                cursorRow_ = std::min(savedCursor_.row, rows_);
+                cursorColumn_ = std::min(savedCursor_.column, columns_);
+                pendingWrap_ = savedCursor_.pendingWrap;
+                foreground_ = savedCursor_.foreground;
+                background_ = savedCursor_.background;
+                blink_ = savedCursor_.blink;
+            }
+            return at + 2;
+        }
         if (bytes[at + 1] == '=' || bytes[at + 1] == '>') {
             ++counts_[bytes[at + 1] == '=' ? "DECKPAM" : "DECKPNM"];
             applicationKeypad_ = bytes[at + 1] == '=';
@@ -302,12 +360,15 @@ private:
                 }
             }
         } else if (isPrivate && !space && (command == 's' || command == 'r') && parameters.size() == 1 &&
-                   parameters[0] == 1036) {
+                   PrivateMode(parameters[0]) != nullptr) {
+            // One slot for each mode, as in xterm: a second save overwrites the first.
             ++counts_[command == 's' ? "XTSAVE" : "XTRESTORE"];
+            ++counts_[(command == 's' ? "XTSAVE " : "XTRESTORE ") + std::to_string(parameters[0])];
+            bool& mode = *PrivateMode(parameters[0]);
             if (command == 's') {
-                savedMetaSendsEscape_ = metaSendsEscape_;
-            } else {
-                metaSendsEscape_ = savedMetaSendsEscape_;
+                saved_[parameters[0]] = mode;
+            } else if (const auto found = saved_.find(parameters[0]); found != saved_.end()) {
+                mode = found->second;
             }
         } else if (!isPrivate && space && command == 'q' && parameters.size() <= 1 && parameter(0, 0) <= 6) {
             ++counts_["DECSCUSR"];
@@ -398,6 +459,21 @@ private:
         return end + (dcs ? 2 : 1);
     }
 
+    bool* PrivateMode(int mode) {
+        switch (mode) {
+            case 1:
+                return &applicationCursorKeys_;
+            case 7:
+                return &autowrap_;
+            case 25:
+                return &cursorVisible_;
+            case 1036:
+                return &metaSendsEscape_;
+            default:
+                return nullptr;
+        }
+    }
+
     void Sgr(std::string_view bytes, std::size_t at, std::vector<int> parameters) {
         if (parameters.empty()) parameters.push_back(0);
         for (int p : parameters) {
@@ -419,6 +495,15 @@ private:
         }
     }
 
+    struct SavedCursor {
+        int row = 1;
+        int column = 1;
+        bool pendingWrap = false;
+        int foreground = kDefaultColour;
+        int background = kDefaultColour;
+        bool blink = false;
+    };
+
     bool backgroundColourErase_ = true;
     EmulatorProfile profile_;
     std::string answers_;
@@ -427,7 +512,8 @@ private:
     bool applicationKeypad_ = false;
     std::string cursorColour_;
     bool metaSendsEscape_ = false;
-    bool savedMetaSendsEscape_ = false;
+    std::map<int, bool> saved_;
+    SavedCursor savedCursor_;
     int rows_ = 0;
     int columns_ = 0;
     std::vector<FakeCell> cells_;

@@ -698,11 +698,16 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
 
 TEST(RendererTest, EmergencyGiveBackUndoesEveryModeOfTheTakeOver) {
     Rig rig(25, 80);
-    EXPECT_EQ(Escaped(rig.renderer.EmergencyGiveBack()), Escaped("\x1b[0m\x1b[r\x1b[?7;25h\x1b[?1036r\x1b[2 q"));
+    EXPECT_EQ(Escaped(rig.renderer.EmergencyGiveBack()),
+              Escaped("\x1b[0m\x1b\x37\x1b[r\x1b[?7;25h\x1b[?1036r\x1b[2 q\x1b\x38\r\n"));
     rig.screen.SetColour(30, 3);
     rig.screen.WriteText("x");
     rig.Present(CursorShape::Underline);
+    const int row = rig.terminal.cursorRow();
     rig.terminal.Feed(rig.renderer.EmergencyGiveBack());
+    // Below where the crash left the cursor, at the start of the line, for the shell's message.
+    EXPECT_EQ(rig.terminal.cursorRow(), row + 1);
+    EXPECT_EQ(rig.terminal.cursorColumn(), 1);
     EXPECT_TRUE(rig.terminal.cursorVisible());
     EXPECT_TRUE(rig.terminal.autowrap());
     EXPECT_EQ(rig.terminal.marginBottom(), 25);
