@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -114,6 +115,19 @@ std::vector<std::string> InheritedEnvironment() {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
     return entries;
+}
+
+std::optional<std::string> FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string entries = path != nullptr ? path : "";
+    for (std::size_t from = 0; from <= entries.size();) {
+        const std::size_t end = std::min(entries.find(':', from), entries.size());
+        const std::string entry = entries.substr(from, end - from);
+        const std::string candidate = entry + "/" + name;
+        if (!entry.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = end + 1;
+    }
+    return std::nullopt;
 }
 
 std::string SignalName(int signal) {
@@ -378,6 +392,27 @@ StreamRun RunToEnd(const ChildCommand& command, int input, int output, int error
         ::close(fd);
     }
     return run;
+}
+
+const Tracer& FindTracer() {
+    static const Tracer tracer = [] {
+        Tracer found;
+        const std::optional<std::string> strace = FindInPath("strace");
+        const std::optional<std::string> probe = FindInPath("true");
+        if (!strace || !probe) {
+            found.unavailable = strace ? "no `true` to try strace on" : "strace is not installed";
+            return found;
+        }
+        const StreamRun run = RunToEnd(ChildCommand{{*strace, "-qq", "-o", "/dev/null", *probe}}, ChildStreams::kClosed,
+                                       ChildStreams::kClosed, kCollect, kChildDeadline);
+        if (!run.ended || !WIFEXITED(run.end.status) || WEXITSTATUS(run.end.status) != 0) {
+            found.unavailable = "strace cannot trace here (" + EndingText(run) + "): " + run.errors;
+            return found;
+        }
+        found.path = *strace;
+        return found;
+    }();
+    return tracer;
 }
 
 std::string EndingText(const StreamRun& run) {

@@ -52,6 +52,9 @@ struct ChildCommand {
 // This process's environment, for a command that should run as it would from the developer's shell.
 std::vector<std::string> InheritedEnvironment();
 
+// The path of a program found in PATH, or nothing.
+std::optional<std::string> FindInPath(const std::string& name);
+
 // How the program's standard descriptors are set up: descriptors of the test process, or kClosed.
 struct ChildStreams {
     static constexpr int kClosed = -1;
@@ -61,6 +64,14 @@ struct ChildStreams {
     int controllingTerminal = kClosed;  // made the session's controlling terminal, the program its foreground job
     std::vector<int> ignoredSignals;    // ignored when the program starts (SIGHUP for a terminal that goes away)
 };
+
+// strace, for injecting system-call faults, where it is installed and can trace (ptrace may be forbidden, as in
+// some containers); otherwise its path is empty and `unavailable` says why.
+struct Tracer {
+    std::string path;
+    std::string unavailable;
+};
+const Tracer& FindTracer();
 
 // A signal's name ("SIGTERM"; "signal 34" for one without a name), and a wait status as text, for failure
 // messages.
