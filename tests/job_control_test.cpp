@@ -39,11 +39,13 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing::AsRow;
 using testing::ChildEvent;
 using testing::ChildStreams;
 using testing::Clock;
 using testing::Escaped;
 using testing::FakeTerminal;
+using testing::FindInPath;
 using testing::ModesText;
 using testing::PtyProgram;
 using testing::SignalName;
@@ -151,16 +153,6 @@ bool IsPoll(const BlockedIn& blocked) {
 int InputQueued(int terminal) {
     int count = 0;
     return ::ioctl(terminal, FIONREAD, &count) == 0 ? count : -1;
-}
-
-std::optional<std::string> FindInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream entries(path != nullptr ? path : "");
-    for (std::string entry; std::getline(entries, entry, ':');) {
-        const std::string candidate = entry + "/" + name;
-        if (!entry.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
 }
 
 // --- The program's screen -------------------------------------------------------------------------------------
@@ -566,6 +558,46 @@ TEST(JobControl, FileSizeLimitIsAWriteError) {
     EXPECT_NE(printed.find("write error: File too large"), std::string::npos) << Escaped(printed);
     EXPECT_NE(printed.find("rc=1\r\n"), std::string::npos) << Escaped(printed);
     EXPECT_EQ(shell.SttyModes(), modes);
+}
+
+struct CrashCase {
+    int signal;
+    const char* report;  // what bash says of a job that died of it
+};
+
+// A crash signal while the program waits in an entry at an interactive bash: the program dies of it with the
+// terminal put back, and the shell's report starts a line of its own below the program's last text (the
+// program's screen stays as it was), with the shell's prompt after it.
+TEST(JobControl, CrashSignalLeavesTheShellsReportOnAFreshLine) {
+    const CrashCase cases[] = {{SIGSEGV, "Segmentation fault"}, {SIGABRT, "Aborted"}, {SIGBUS, "Bus error"}};
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(SignalName(c.signal));
+        ShellOnPty shell;
+        ASSERT_TRUE(shell.ready()) << shell.Dump();
+        const std::string modes = shell.SttyModes();
+        const int pid = shell.StartInBackground();
+        ASSERT_GT(pid, 0) << shell.Dump();
+        ASSERT_TRUE(shell.WaitUntil([&] { return ProcessState(pid) == 'T'; }, kDeadline)) << shell.Dump();
+        ProgramScreen screen(shell.output(), shell.output().size());
+        ASSERT_TRUE(BringToForeground(shell, screen)) << screen.Dump() << shell.Dump();
+        shell.Type("15");
+        const std::string entry = kVelocityPrompt + " 15";
+        ASSERT_TRUE(
+            shell.WaitUntil([&] { return screen.Shows(kVelocityRow, entry, kVelocityColumn + 2); }, kDeadline, &screen))
+            << screen.Dump();
+        ::kill(pid, c.signal);
+        const auto reported = [&] {
+            for (int row = 1; row < kRows; ++row) {
+                if (screen.Row(row).starts_with(c.report) && screen.Row(row + 1) == AsRow(kShellPrompt)) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(shell.WaitUntil(reported, kDeadline, &screen)) << screen.Dump() << shell.Dump();
+        EXPECT_TRUE(screen.Row(kVelocityRow + 1).starts_with(c.report)) << screen.Dump();
+        EXPECT_EQ(screen.Row(kVelocityRow), entry) << screen.Dump();
+        EXPECT_TRUE(screen.PutBack()) << screen.Dump();
+        EXPECT_EQ(shell.SttyModes(), modes);
+    }
 }
 
 // --- Every fatal signal -----------------------------------------------------------------------------------------
