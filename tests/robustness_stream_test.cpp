@@ -103,6 +103,52 @@ TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
     }
 }
 
+// --- Input that cannot be read -----------------------------------------------------------------------------------
+
+struct UnreadableCase {
+    const char* name;
+    bool injected;       // the input is a file whose first read fails with EIO (through strace); else a directory
+    const char* reason;  // what standard error says after "read error: "
+};
+
+// A standard input that cannot be read (a directory, a read that fails with EIO) is a failure, not the end of the
+// input: status 1 and one line on standard error that names the error, and no "Input past end of file".
+TEST(Robustness, InputThatCannotBeReadIsAFailure) {
+    const UnreadableCase cases[] = {{"standard input a directory", false, "Is a directory"},
+                                    {"a read that fails with EIO", true, "Input/output error"}};
+    std::string skipped;
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDir directory("chill-unreadable");
+        ASSERT_FALSE(directory.path().empty());
+        testing::ChildCommand command{{kProgram}};
+        std::string path = directory.path().string();
+        if (c.injected) {
+            const testing::Tracer& tracer = testing::FindTracer();
+            if (tracer.path.empty()) {
+                skipped += std::string(c.name) + ": " + tracer.unavailable;
+                continue;
+            }
+            path = directory.File("keys.txt");
+            ASSERT_TRUE(testing::WriteFile(path, "15\r20\rx\r"));
+            // Only the reads of the input file are traced, and the first of them fails.
+            command.arguments = {tracer.path, "-qq", "-o",         "/dev/null", "-P",
+                                 path,        "-e",  "trace=read", "-e",        "inject=read:error=EIO:when=1",
+                                 kProgram};
+        }
+        const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        const StreamRun run =
+            testing::RunToEnd(command, input, testing::kCollectOutput, testing::kCollect, kLongDeadline);
+        ::close(input);
+        ASSERT_TRUE(run.ended) << "still running";
+        EXPECT_TRUE(ExitedWith(run.end.status, 1)) << StatusText(run.end.status);
+        EXPECT_EQ(Escaped(run.errors), Escaped(kProgram + ": read error: " + c.reason + "\n"));
+        EXPECT_EQ(run.outputTail.find("Input past end of file"), std::string::npos) << Tail(run.outputTail);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 // A standard output that another process has made non-blocking fills up (EAGAIN) while its reader is slow: the
 // program waits for room instead of failing, and writes exactly what it writes to a blocking pipe.
 TEST(Robustness, NonBlockingOutputIsWaitedForNotTakenForAFailure) {
