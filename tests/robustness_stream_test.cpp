@@ -106,24 +106,28 @@ TEST(Robustness, OutputThatCannotBeWrittenEndsTheProgram) {
 // --- Input that cannot be read -----------------------------------------------------------------------------------
 
 struct UnreadableCase {
+    enum class Input { Directory, WriteOnly, FailingRead };
     const char* name;
-    bool injected;       // the input is a file whose first read fails with EIO (through strace); else a directory
+    Input input;
     const char* reason;  // what standard error says after "read error: "
 };
 
-// A standard input that cannot be read (a directory, a read that fails with EIO) is a failure, not the end of the
-// input: status 1 and one line on standard error that names the error, and no "Input past end of file".
+// A standard input that cannot be read (a directory; /dev/null open for writing only, as nohup leaves a terminal;
+// a read that fails with EIO, through strace) is a failure, not the end of the input: status 1 and one line on
+// standard error that names the error, and no "Input past end of file".
 TEST(Robustness, InputThatCannotBeReadIsAFailure) {
-    const UnreadableCase cases[] = {{"standard input a directory", false, "Is a directory"},
-                                    {"a read that fails with EIO", true, "Input/output error"}};
+    using Input = UnreadableCase::Input;
+    const UnreadableCase cases[] = {{"standard input a directory", Input::Directory, "Is a directory"},
+                                    {"standard input open for writing only", Input::WriteOnly, "Bad file descriptor"},
+                                    {"a read that fails with EIO", Input::FailingRead, "Input/output error"}};
     std::string skipped;
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
         const testing::TempDir directory("chill-unreadable");
         ASSERT_FALSE(directory.path().empty());
         testing::ChildCommand command{{kProgram}};
-        std::string path = directory.path().string();
-        if (c.injected) {
+        std::string path = c.input == Input::WriteOnly ? "/dev/null" : directory.path().string();
+        if (c.input == Input::FailingRead) {
             const testing::Tracer& tracer = testing::FindTracer();
             if (tracer.path.empty()) {
                 skipped += std::string(c.name) + ": " + tracer.unavailable;
@@ -136,7 +140,7 @@ TEST(Robustness, InputThatCannotBeReadIsAFailure) {
                                  path,        "-e",  "trace=read", "-e",        "inject=read:error=EIO:when=1",
                                  kProgram};
         }
-        const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int input = ::open(path.c_str(), (c.input == Input::WriteOnly ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
         ASSERT_GE(input, 0);
         const StreamRun run =
             testing::RunToEnd(command, input, testing::kCollectOutput, testing::kCollect, kLongDeadline);
