@@ -136,9 +136,9 @@ TEST(Robustness, InputThatCannotBeReadIsAFailure) {
             path = directory.File("keys.txt");
             ASSERT_TRUE(testing::WriteFile(path, "15\r20\rx\r"));
             // Only the reads of the input file are traced, and the first of them fails.
-            command.arguments = {tracer.path, "-qq", "-o",         "/dev/null", "-P",
-                                 path,        "-e",  "trace=read", "-e",        "inject=read:error=EIO:when=1",
-                                 kProgram};
+            command = testing::Traced(
+                tracer, {"-o", "/dev/null", "-P", path, "-e", "trace=read", "-e", "inject=read:error=EIO:when=1"},
+                kProgram);
         }
         const int input = ::open(path.c_str(), (c.input == Input::WriteOnly ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
         ASSERT_GE(input, 0);

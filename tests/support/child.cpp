@@ -415,6 +415,15 @@ const Tracer& FindTracer() {
     return tracer;
 }
 
+ChildCommand Traced(const Tracer& tracer, std::vector<std::string> options, const std::string& program) {
+    ChildCommand command;
+    command.arguments = {tracer.path, "-qq"};
+    command.arguments.insert(command.arguments.end(), options.begin(), options.end());
+    command.arguments.push_back(program);
+    command.environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    return command;
+}
+
 std::string EndingText(const StreamRun& run) {
     if (!run.ended) return "timeout";
     if (WIFEXITED(run.end.status)) return "exit " + std::to_string(WEXITSTATUS(run.end.status));

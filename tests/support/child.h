@@ -72,6 +72,9 @@ struct Tracer {
     std::string unavailable;
 };
 const Tracer& FindTracer();
+// The program run under strace with its options (quiet, and whatever else is given), in the default environment
+// and without leak checking (a sanitizer build's leak checker cannot work under ptrace).
+ChildCommand Traced(const Tracer& tracer, std::vector<std::string> options, const std::string& program);
 
 // A signal's name ("SIGTERM"; "signal 34" for one without a name), and a wait status as text, for failure
 // messages.
