@@ -194,8 +194,8 @@ void Terminal::ApplyModes() {
     }
 }
 
-// After a stop that the program did not cause: its modes are set again, but the modes and the size saved at the
-// take-over stay those given back at the end.
+// After a stop that the program did not cause: its modes are set again, but what the take-over saved (the keyboard's
+// modes, metaSendsEscape, the answered cursor shape) stays what the end gives back.
 void Terminal::ReapplyModes() {
     EnterRawMode(true);  // the shell may have put its own modes back meanwhile
     if (display_ != nullptr) {

@@ -696,6 +696,39 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
     }
 }
 
+// A resume without a give-back before it (a stop the program did not cause) sets the program's modes again on a
+// terminal that a shell may have changed meanwhile, saves nothing a second time, and repaints everything; the end
+// then gives back what the terminal had before the take-over, whatever the terminal's own settings were.
+TEST(RendererTest, ResumeSetsTheModesAgainAndSavesNothingAgain) {
+    for (const bool ownMeta : {false, true}) {
+        SCOPED_TRACE(ownMeta ? "metaSendsEscape on" : "metaSendsEscape off");
+        TextScreen screen;
+        Renderer renderer;
+        FakeTerminal terminal(25, 80);
+        terminal.SetMetaSendsEscape(ownMeta);
+        const chill::testing::TerminalModes found = terminal.Modes();
+        renderer.SetSize(25, 80);
+        std::string out;
+        renderer.Begin(out);
+        screen.WriteText("x");
+        renderer.Present(screen, CursorShape::Underline, out);
+        terminal.Feed(out);
+        out.clear();
+        terminal.Scramble();  // the shell's turn, which leaves the modes as they were
+        renderer.Resume(out);
+        renderer.Present(screen, CursorShape::Underline, out);
+        terminal.Feed(out);
+        EXPECT_TRUE(CellsMatch(terminal, screen, renderer));
+        EXPECT_TRUE(terminal.metaSendsEscape());
+        EXPECT_EQ(terminal.marginBottom(), 24);
+        EXPECT_EQ(terminal.count("XTSAVE 1036"), 1);
+        out.clear();
+        renderer.End(screen, screen.cursorRow(), screen.cursorColumn(), out);
+        terminal.Feed(out);
+        EXPECT_EQ(terminal.Modes().Text(), found.Text());
+    }
+}
+
 TEST(RendererTest, EmergencyGiveBackUndoesEveryModeOfTheTakeOver) {
     Rig rig(25, 80);
     EXPECT_EQ(Escaped(rig.renderer.EmergencyGiveBack()),
