@@ -4,12 +4,20 @@
 
 #include <bit>
 #include <cmath>
+#include <version>
 
 #include "errors/errors.h"
 
 namespace chill {
 namespace {
-constexpr double FromBits(std::uint32_t bits) { return static_cast<double>(std::bit_cast<float>(bits)); }
+// The compiler's own bit cast where the C++ library lacks std::bit_cast (the WebAssembly build's).
+constexpr double FromBits(std::uint32_t bits) {
+#if defined(__cpp_lib_bit_cast)
+    return static_cast<double>(std::bit_cast<float>(bits));
+#else
+    return static_cast<double>(__builtin_bit_cast(float, bits));
+#endif
+}
 }  // namespace
 
 const double WindChillConstants::rootFactor = FromBits(0x406D70A4);

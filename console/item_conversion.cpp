@@ -1,13 +1,16 @@
 // Console layer: the conversion of one entry item into a whole number or a text, for line input.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <version>
 
 #include "console/line_input.h"
 #include "errors/errors.h"
@@ -86,6 +89,21 @@ struct DecimalDigits {
     bool negative = false;
 };
 
+// The digits and power of ten in `text` ("<digits>e<power>") as the nearest double; false when that lies beyond
+// the double range either way.
+bool ScaledToReal(const std::string& text, double& real) {
+#if defined(__cpp_lib_to_chars)
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), real);
+    return parsed.ec != std::errc::result_out_of_range;
+#else
+    // Where the C++ library has no conversion of doubles (the WebAssembly build's), the C library's, also
+    // correctly rounded; the text has no decimal point, so the locale plays no part.
+    errno = 0;
+    real = std::strtod(text.c_str(), nullptr);
+    return errno != ERANGE;
+#endif
+}
+
 // One correctly rounded conversion of kept * 10^power into a double, signed. Beyond the double range raises
 // error 6; too small gives 0.
 double DecimalToReal(const DecimalDigits& digits) {
@@ -100,8 +118,7 @@ double DecimalToReal(const DecimalDigits& digits) {
     }
     const std::string text = std::to_string(digits.kept) + 'e' + std::to_string(power);
     double real = 0.0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), real);
-    if (parsed.ec == std::errc::result_out_of_range) {
+    if (!ScaledToReal(text, real)) {
         // kept >= 1, so a power of at least 0 can only overflow and a negative one only underflow.
         if (power >= 0) {
             RaiseError(kOverflow);

@@ -101,7 +101,7 @@ std::uint8_t PatternGlyph(int row) { return static_cast<std::uint8_t>('A' + row 
 // Fills all 25 rows with their pattern glyph in kPatternAttribute, then places the cursor (column 81 is reached by
 // writing the row's own glyph in column 80, so the cells stay the pattern) and sets the current colour.
 void PreparePattern(TextScreen& screen, int row, int column) {
-    screen.SetColour(2, 0);
+    screen.SetColour(kPatternAttribute & 0x0F, kPatternAttribute >> 4);
     screen.ClearScreen();
     for (int r = 1; r <= TextScreen::height; ++r) {
         screen.MoveCursor(r, 1);
