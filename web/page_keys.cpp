@@ -1,0 +1,73 @@
+// Web host: reading keys from the page's queue of keyboard events.
+#include "web/page_keys.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "web/browser_keys.h"
+
+namespace chill::web {
+namespace {
+
+constexpr int kShift = 1;
+constexpr int kCtrl = 2;
+constexpr int kAlt = 4;
+
+// Takes the oldest queued event: -1 when there is none, 0 for a named key (its name in `name`), otherwise the
+// character typed; the modifiers held as the bits above.
+EM_JS(int, PageTakeEvent, (char* name, int size, int* modifiers), {
+    const event = Module.page.takeEvent();
+    if (event === undefined) return -1;
+    stringToUTF8(event.key || "", name, size);
+    HEAP32[modifiers >> 2] = event.modifiers;
+    return event.key ? 0 : event.character;
+});
+// Waits until the page has queued an event.
+EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.page.nextEvent(); });
+EM_JS(void, PageDiscardEvents, (), { Module.page.discardEvents(); });
+
+}  // namespace
+
+bool PageKeys::TakeArrived() {
+    bool any = false;
+    std::array<char, 32> name{};
+    int modifiers = 0;
+    for (;;) {
+        const int taken = PageTakeEvent(name.data(), static_cast<int>(name.size()), &modifiers);
+        if (taken < 0) return any;
+        BrowserEvent event;
+        if (taken == 0) {
+            event.key = std::string_view(name.data());
+        } else {
+            event.character = static_cast<char32_t>(taken);
+        }
+        event.modifiers = {(modifiers & kShift) != 0, (modifiers & kCtrl) != 0, (modifiers & kAlt) != 0};
+        const std::optional<KeyCode> key = KeyOfBrowserEvent(event);
+        if (!key) continue;
+        keys_.push_back(*key);
+        any = true;
+    }
+}
+
+bool PageKeys::KeyWaiting() { return !keys_.empty() || TakeArrived(); }
+
+KeyCode PageKeys::ReadKey(CursorShape shape) {
+    while (keys_.empty() && !TakeArrived()) {
+        standardOutput_.Flush();
+        display_.Present(shape);
+        PageWaitForEvent();
+    }
+    const KeyCode key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void PageKeys::DiscardTypeAhead() {
+    PageDiscardEvents();
+    keys_.clear();
+}
+
+}  // namespace chill::web
