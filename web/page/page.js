@@ -94,6 +94,7 @@
     if (waiter !== null) {
       const wake = waiter;
       waiter = null;
+      document.body.dataset.state = "running";
       wake();
     }
   }
@@ -182,8 +183,8 @@
         firstWait = false;
         performance.mark("chill-first-screen");
       }
-      document.body.dataset.state = "waiting";
       if (queue.length > 0) return Promise.resolve();
+      document.body.dataset.state = "waiting";  // for a key, with the screen up to date
       return new Promise((resolve) => {
         waiter = resolve;
       });
