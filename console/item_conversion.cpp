@@ -1,7 +1,7 @@
 // Console layer: the conversion of one entry item into a whole number or a text, for line input.
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

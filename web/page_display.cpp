@@ -16,9 +16,8 @@ EM_JS(void, PageDrawRow, (int row, const std::uint16_t* characters, const std::u
     Module.page.drawRow(row, HEAPU16.subarray(characters >> 1, (characters >> 1) + 80),
                         HEAPU8.subarray(attributes, attributes + 80));
 });
-EM_JS(void, PagePlaceCursor, (int row, int column, int shape, int attribute), {
-    Module.page.placeCursor(row, column, shape, attribute);
-});
+EM_JS(void, PagePlaceCursor, (int row, int column, int shape, int attribute),
+      { Module.page.placeCursor(row, column, shape, attribute); });
 EM_JS(void, PageBell, (), { Module.page.bell(); });
 
 // The page's numbers for the cursor's shapes.
@@ -44,7 +43,7 @@ void PageDisplay::TakeOver() {
     screen_.StartScreen(1, 1);
 }
 
-void PageDisplay::PutBack() {
+void PageDisplay::GiveBack() {
     if (!takenOver_) return;
     takenOver_ = false;
     DrawDifferences();

@@ -21,7 +21,7 @@ public:
     // top-left.
     void TakeOver();
     // Idempotent: the page shows the screen's last state, the cursor hidden.
-    void PutBack();
+    void GiveBack();
 
     // Brings the page up to date with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);

@@ -12,17 +12,14 @@
 namespace chill::web {
 namespace {
 
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kAlt = 4;
-
 // Takes the oldest queued event: -1 when there is none, 0 for a named key (its name in `name`), otherwise the
-// character typed; the modifiers held as the bits above.
-EM_JS(int, PageTakeEvent, (char* name, int size, int* modifiers), {
+// character typed (the key's place in `code`); the modifiers held as the shared table's bits (host/key_meanings.h).
+EM_JS(int, PageTakeEvent, (char* name, char* code, int size, unsigned* modifiers), {
     const event = Module.page.takeEvent();
-    if (event === undefined) return -1;
+    if (event == = undefined) return -1;
     stringToUTF8(event.key || "", name, size);
-    HEAP32[modifiers >> 2] = event.modifiers;
+    stringToUTF8(event.code || "", code, size);
+    HEAPU32[modifiers >> 2] = event.modifiers;
     return event.key ? 0 : event.character;
 });
 // Waits until the page has queued an event.
@@ -34,17 +31,19 @@ EM_JS(void, PageDiscardEvents, (), { Module.page.discardEvents(); });
 bool PageKeys::TakeArrived() {
     bool any = false;
     std::array<char, 32> name{};
-    int modifiers = 0;
+    std::array<char, 32> code{};
     for (;;) {
-        const int taken = PageTakeEvent(name.data(), static_cast<int>(name.size()), &modifiers);
+        unsigned modifiers = 0;
+        const int taken = PageTakeEvent(name.data(), code.data(), static_cast<int>(name.size()), &modifiers);
         if (taken < 0) return any;
         BrowserEvent event;
         if (taken == 0) {
             event.key = std::string_view(name.data());
         } else {
             event.character = static_cast<char32_t>(taken);
+            event.code = std::string_view(code.data());
         }
-        event.modifiers = {(modifiers & kShift) != 0, (modifiers & kCtrl) != 0, (modifiers & kAlt) != 0};
+        event.modifiers = modifiers & kAllModifiers;
         const std::optional<KeyCode> key = KeyOfBrowserEvent(event);
         if (!key) continue;
         keys_.push_back(*key);

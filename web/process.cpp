@@ -3,23 +3,22 @@
 // the program again.
 #include <emscripten.h>
 
+#include <chrono>
 #include <string>
 
+#include "host/process_end.h"
 #include "runtime/buffered_output.h"
+#include "runtime/frame.h"
 #include "runtime/host.h"
-#include "runtime/start_up.h"
 #include "web/page_display.h"
 #include "web/page_keys.h"
 
 namespace chill::web {
 namespace {
 
-constexpr int kPauseMs = 150;
-
-EM_JS(void, PageWriteOutput, (const char* bytes, int length), {
-    Module.page.writeOutput(HEAPU8.slice(bytes, bytes + length));
-});
-EM_JS(void, PageShowEnd, (int status, const char* failure), { Module.page.ended(status, UTF8ToString(failure)); });
+EM_JS(void, PageWriteOutput, (const char* bytes, int length),
+      { Module.page.writeOutput(HEAPU8.slice(bytes, bytes + length)); });
+EM_JS(void, PageShowEnd, (int status, const char* report), { Module.page.ended(status, UTF8ToString(report)); });
 
 // Standard output: the bytes the program writes outside the screen go to the page's log.
 class PageOutput : public BufferedOutput {
@@ -35,17 +34,21 @@ public:
     WebHost(StandardStreams streams, PageOutput& standardOutput, PageDisplay& display)
         : Host(std::move(streams)), standardOutput_(standardOutput), display_(display) {}
 
-    void TakeOverConsole(TextScreen&) override { display_.TakeOver(); }
+    void TakeOver(TextScreen&) override { display_.TakeOver(); }
 
-    void Pause(TextScreen&) override {
-        standardOutput_.Flush();
-        display_.Present(CursorShape::Hidden);
-        emscripten_sleep(kPauseMs);
+    void GiveBack(TextScreen&, EndPlace) override {
+        standardOutput_.FlushQuietly();
+        display_.GiveBack();
     }
 
-    void PutBackConsole(TextScreen&, bool) override {
-        standardOutput_.FlushQuietly();
-        display_.PutBack();
+    void Update() override {
+        standardOutput_.Flush();
+        display_.Present(CursorShape::Hidden);
+    }
+
+    // Nothing but keys arrives on a page: the wait lasts its whole time, the browser running meanwhile.
+    void WaitForEvent(std::chrono::milliseconds most) override {
+        emscripten_sleep(static_cast<unsigned>(most.count()));
     }
 
 private:
@@ -58,17 +61,17 @@ private:
 
 namespace chill {
 
-int RunProgram(char**) {
+int RunProgram(char** argv, const Program& program) {
     using namespace web;
     PageOutput standardOutput;
     TextScreen screen;
     PageDisplay display(screen);
     PageKeys keys(display, standardOutput);
     WebHost host({true, true, standardOutput, keys, {}}, standardOutput, display);
-    const ProcessOutcome outcome = StartUp(host, screen);
-    const int status = outcome.failure.empty() || outcome.status != 0 ? outcome.status : 1;
-    PageShowEnd(status, outcome.failure.c_str());
-    return status;
+    const ProcessOutcome outcome = RunInFrame(program, host, screen);
+    const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
+    PageShowEnd(end.status, end.report.c_str());
+    return end.status;
 }
 
 }  // namespace chill

@@ -81,8 +81,9 @@
   }
 
   // --- Events for the program's key reads ----------------------------------------------------------------
-  // An event is a named key ({key, modifiers}) or a typed character ({character, modifiers}); the modifiers are
-  // the bits Shift 1, Ctrl 2, Alt 4. The program maps them to its keys.
+  // An event is a named key ({key, modifiers}) or a typed character ({character, code, modifiers}), code being
+  // the key's place on the keyboard; the modifiers are the bits Shift 1, Alt 2, Ctrl 4. The program gives them
+  // their meaning.
   const queue = [];
   let waiter = null;
   let running = false;
@@ -98,7 +99,7 @@
       wake();
     }
   }
-  const modifiersOf = (e) => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+  const modifiersOf = (e) => (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.ctrlKey ? 4 : 0);
   const sendCharacters = (text, modifiers = 0) => {
     for (const character of text.replace(/\r\n?/g, "\n")) {
       if (character === "\n") {
@@ -124,7 +125,7 @@
     if ((e.ctrlKey && e.shiftKey && (e.key === "V" || e.key === "v")) || (e.shiftKey && e.key === "Insert")) return;
     e.preventDefault();
     if ([...e.key].length === 1) {
-      send({character: e.key.codePointAt(0), modifiers: modifiersOf(e)});
+      send({character: e.key.codePointAt(0), code: e.code, modifiers: modifiersOf(e)});
     } else {
       send({key: e.key, modifiers: modifiersOf(e)});
     }
@@ -156,7 +157,7 @@
     const button = e.target.closest("button");
     if (button === null) return;
     allowSound();
-    const modifiers = "ctrl" in button.dataset ? 2 : 0;
+    const modifiers = "ctrl" in button.dataset ? 4 : 0;
     if (button.dataset.key) {
       send({key: button.dataset.key, modifiers});
     } else {
@@ -190,11 +191,11 @@
       });
     },
     writeOutput: (bytes) => console.log(String.fromCharCode.apply(null, bytes)),
-    ended: (status, failure) => {
+    ended: (status, report) => {
       running = false;
       queue.length = 0;
-      endText.textContent = (failure ? "chill: " + failure + ". " : "") + "The program ended with status " +
-                            status + ".";
+      if (report) console.error(report);
+      endText.textContent = report + "The program ended with status " + status + ".";
       end.dataset.status = status;
       end.hidden = false;
       keys.hidden = true;
