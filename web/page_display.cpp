@@ -11,6 +11,8 @@
 namespace chill::web {
 namespace {
 
+// The bodies are JavaScript, which clang-format would take apart.
+// clang-format off
 // The page's side (web/page/page.js): one row's characters and attribute bytes, the cursor, the bell.
 EM_JS(void, PageDrawRow, (int row, const std::uint16_t* characters, const std::uint8_t* attributes), {
     Module.page.drawRow(row, HEAPU16.subarray(characters >> 1, (characters >> 1) + 80),
@@ -19,6 +21,7 @@ EM_JS(void, PageDrawRow, (int row, const std::uint16_t* characters, const std::u
 EM_JS(void, PagePlaceCursor, (int row, int column, int shape, int attribute),
       { Module.page.placeCursor(row, column, shape, attribute); });
 EM_JS(void, PageBell, (), { Module.page.bell(); });
+// clang-format on
 
 // The page's numbers for the cursor's shapes.
 int ShapeNumber(CursorShape shape) {

@@ -12,11 +12,13 @@
 namespace chill::web {
 namespace {
 
+// The bodies are JavaScript, which clang-format would take apart.
+// clang-format off
 // Takes the oldest queued event: -1 when there is none, 0 for a named key (its name in `name`), otherwise the
 // character typed (the key's place in `code`); the modifiers held as the shared table's bits (host/key_meanings.h).
 EM_JS(int, PageTakeEvent, (char* name, char* code, int size, unsigned* modifiers), {
     const event = Module.page.takeEvent();
-    if (event == = undefined) return -1;
+    if (!event) return -1;
     stringToUTF8(event.key || "", name, size);
     stringToUTF8(event.code || "", code, size);
     HEAPU32[modifiers >> 2] = event.modifiers;
@@ -25,6 +27,7 @@ EM_JS(int, PageTakeEvent, (char* name, char* code, int size, unsigned* modifiers
 // Waits until the page has queued an event.
 EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.page.nextEvent(); });
 EM_JS(void, PageDiscardEvents, (), { Module.page.discardEvents(); });
+// clang-format on
 
 }  // namespace
 

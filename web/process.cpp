@@ -16,9 +16,12 @@
 namespace chill::web {
 namespace {
 
+// The bodies are JavaScript, which clang-format would take apart.
+// clang-format off
 EM_JS(void, PageWriteOutput, (const char* bytes, int length),
       { Module.page.writeOutput(HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(void, PageShowEnd, (int status, const char* report), { Module.page.ended(status, UTF8ToString(report)); });
+// clang-format on
 
 // Standard output: the bytes the program writes outside the screen go to the page's log.
 class PageOutput : public BufferedOutput {
