@@ -24,6 +24,14 @@ const kKeys = {
   "Ctrl-End": ["Control+End", "C-End"],
   "Ctrl-C": ["Control+c", "C-c"],
   "Ctrl-T": ["Control+t", "C-t"],
+  "Ctrl-A": ["Control+a", "C-a"],
+  "Ctrl-W": ["Control+w", "C-w"],
+  "Ctrl-N": ["Control+n", "C-n"],
+  "Alt-A": ["Alt+a", "M-a"],
+  "Alt-Comma": ["Alt+,", "M-,"],
+  PageUp: ["PageUp", "PPage"],
+  F1: ["F1", "F1"],
+  "Shift-F2": ["Shift+F2", "S-F2"],
 };
 
 // Types the steps (key names of the table above, or literal text) on both sides.
@@ -121,6 +129,13 @@ describe("the page shows the POSIX program's screens", () => {
     // 253 typed at the keyboard does nothing.
     const upper = [...kCodePage.slice(128, 255)].filter((glyph, i) => i !== 253 - 128).join("");
     await compare(t, [upper.slice(0, 60), upper.slice(60)], upper.slice(-10));
+  });
+
+  test("Ctrl and Alt with characters, and the keys that only ring or do nothing", async (t) => {
+    const {page} = await compare(t, ["12", "Ctrl-A", "Ctrl-W", "F1", "Alt-A", "Alt-Comma", "PageUp", "Shift-F2",
+                                     "Home", "Ctrl-N", "3"], "velocity? 12");
+    assert.match((await pageScreen(page)).rows[9], /velocity\? 12☺↨3 /);
+    assert.equal((await pageScreen(page)).bells, 3, "Alt-A, PgUp and Shift-F2 ring the bell");
   });
 
   test("the editing keys", async (t) => {
