@@ -93,6 +93,8 @@ describe("the page shows the POSIX program's screens", () => {
     assert.match(screen.rows[19], /The windchill temperature is -4 {2}degrees Farenheit\./);
     assert.equal(screen.cells[19][12].fg, 10, "the result in light green");
     assert.deepEqual(screen.cursor, {row: 24, column: 50, shape: "underline"});
+    assert.equal(await page.getAttribute("#cursor", "class"), `underline c${screen.cells[23][49].fg}`,
+                 "the cursor in its cell's colour");
   });
 
   test("a second pass after R, with a refused entry", async (t) => {
@@ -237,6 +239,15 @@ describe("what the page adds", () => {
     }, [...kCodePage]);
     assert.deepEqual(faults, []);
     await page.close();
+  });
+
+  test("a tap on the screen brings up the keyboard", async () => {
+    const context = await browser.newContext({hasTouch: true, isMobile: true, viewport: {width: 400, height: 700}});
+    const page = await openPage(context, server.url);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap("#row-12");
+    await page.waitForFunction(() => document.activeElement === document.getElementById("keyboard"));
+    await context.close();
   });
 
   test("the grid keeps its proportions and fits the window", async () => {

@@ -200,6 +200,7 @@
       end.hidden = false;
       keys.hidden = true;
       document.body.dataset.state = "ended";
+      fit();
       runAgain.focus();
     },
   };
@@ -231,5 +232,11 @@
   createChill({page, noInitialRun: true}).then((module) => {
     program = module;
     run();
+  }, (error) => {
+    endText.textContent = "The program could not be loaded (" + error + "); the page must be served, not opened " +
+                          "from disk.";
+    end.hidden = false;
+    runAgain.hidden = true;
+    keys.hidden = true;
   });
 })();
