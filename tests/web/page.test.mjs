@@ -177,14 +177,18 @@ describe("what the page adds", () => {
     await page.close();
   });
 
-  test("a composed character enters through the code page", async () => {
+  test("characters composed with an input method enter through the code page", async () => {
     const page = await openPage(browser, server.url);
-    await page.evaluate(() => {
-      const keyboard = document.getElementById("keyboard");
-      keyboard.dispatchEvent(new CompositionEvent("compositionstart", {data: ""}));
-      keyboard.dispatchEvent(new CompositionEvent("compositionend", {data: "é½"}));
-    });
-    await waitForRow(page, "velocity? é½");
+    // The browser's own composition: the text composed, changed, then committed.
+    const devtools = await page.context().newCDPSession(page);
+    await devtools.send("Input.imeSetComposition", {text: "e", selectionStart: 1, selectionEnd: 1});
+    await devtools.send("Input.imeSetComposition", {text: "é", selectionStart: 1, selectionEnd: 1});
+    await devtools.send("Input.insertText", {text: "é"});
+    await devtools.send("Input.imeSetComposition", {text: "½", selectionStart: 1, selectionEnd: 1});
+    await devtools.send("Input.insertText", {text: "½"});
+    await page.keyboard.type("1");
+    await waitForRow(page, "velocity? é½1");
+    assert.equal((await pageScreen(page)).rows[9].trimEnd(), "      Please enter the present wind velocity? é½1");
     await page.close();
   });
 

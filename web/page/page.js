@@ -131,7 +131,8 @@
     }
   });
   keyboard.addEventListener("input", (e) => {
-    if (e.isComposing) return;
+    // What an input method composes arrives whole at the composition's end.
+    if (e.isComposing || e.inputType === "insertCompositionText") return;
     if (e.inputType === "insertLineBreak") {
       send({key: "Enter", modifiers: 0});
     } else if (e.inputType === "deleteContentBackward") {
