@@ -73,8 +73,10 @@ int RunProgram(char** argv, const Program& program) {
     WebHost host({true, true, standardOutput, keys, {}}, standardOutput, display);
     const ProcessOutcome outcome = RunInFrame(program, host, screen);
     const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
-    PageShowEnd(end.status, end.report.c_str());
-    return end.status;
+    // A page has no signals: an end requested from outside has the shared status of such an end.
+    const int status = end.signal != 0 ? kExitEndedFromOutside : end.status;
+    PageShowEnd(status, end.report.c_str());
+    return status;
 }
 
 }  // namespace chill
