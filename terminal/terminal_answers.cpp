@@ -65,7 +65,7 @@ void AnswerScanner::Feed(std::uint8_t byte, std::vector<std::uint8_t>& other) {
             // The ESC starts something else.
             held_.resize(length - 2);
             Release(other);
-            held_ = "\x1b";
+            held_.assign(1, static_cast<char>(kEsc));
             Feed(byte, other);
         } else if (afterEscape || byte == kBel) {
             Take(held_);

@@ -79,8 +79,8 @@ std::optional<KeyCode> KeyOfPress(const KEY_EVENT_RECORD& event) {
     const bool altGr = (modifiers & kAlt) != 0 && (modifiers & kCtrl) != 0;
     if (altGr && character >= 32) return CharacterMeaning(character);
     if ((modifiers & kAlt) != 0) return MeaningOfCharacter(UnshiftedCharacter(key), kAlt);
-    // Ctrl-2 types the character 0; any other key that types nothing is no character.
-    if (character == 0) return (modifiers & kCtrl) != 0 && key == '2' ? MeaningOfCharacter(0) : kKeyNoAction;
+    // Ctrl-2 types the character 0; any other key that types nothing is no key at all, as on the web page.
+    if (character == 0) return (modifiers & kCtrl) != 0 && key == '2' ? MeaningOfCharacter(0) : std::nullopt;
     return CharacterMeaning(character);
 }
 
