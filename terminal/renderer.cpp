@@ -90,7 +90,13 @@ void Renderer::FollowCursor(const TextScreen& screen) {
 
 // --- Begin and end ----------------------------------------------------------------------------------------------
 
-void Renderer::Begin(std::string& out) {
+void Renderer::Begin(std::string& out) { SetModes(out, true); }
+
+void Renderer::Resume(std::string& out) { SetModes(out, false); }
+
+// The take-over's modes. Meta-sends-escape is saved only at the first take-over: saving it again, while the
+// program's own setting is in force, would save that.
+void Renderer::SetModes(std::string& out, bool saveFound) {
     Invalidate();
     cursorColourSent_ = false;
     if (!capabilities_.keypadTransmit.empty()) {
@@ -98,26 +104,12 @@ void Renderer::Begin(std::string& out) {
         modes_.Changed(DisplayMode::KeypadTransmit);
     }
     if (capabilities_.xtermExtensions) {
-        out += vt::kXtsaveMetaSendsEscape;
+        if (saveFound) out += vt::kXtsaveMetaSendsEscape;
         out += vt::kDecsetMetaSendsEscape;
         modes_.Changed(DisplayMode::MetaSendsEscape);
     }
     // Autowrap is turned off only before a glyph goes into the terminal's last column, and the cursor is hidden
     // only while a write does not end with it shown: a pass that needs neither changes neither.
-    if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
-}
-
-void Renderer::Resume(std::string& out) {
-    Invalidate();
-    cursorColourSent_ = false;
-    if (!capabilities_.keypadTransmit.empty()) {
-        out += capabilities_.keypadTransmit;
-        modes_.Changed(DisplayMode::KeypadTransmit);
-    }
-    if (capabilities_.xtermExtensions) {
-        out += vt::kDecsetMetaSendsEscape;  // saved at the first take-over; saving it now would save our own
-        modes_.Changed(DisplayMode::MetaSendsEscape);
-    }
     if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
 }
 

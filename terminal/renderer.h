@@ -98,6 +98,7 @@ private:
     WindowSize window() const;
     GiveBackContext giveBackContext() const;
 
+    void SetModes(std::string& out, bool saveFound);
     void FollowCursor(const TextScreen& screen);
     bool BlankFrom(const TextScreen& screen, int row, int column) const;
     void ClearOutside(std::string& out);
