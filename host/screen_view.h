@@ -11,8 +11,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "console/text_screen.h"
+#include "runtime/host.h"
 
 namespace chill {
 
@@ -60,6 +62,23 @@ struct WindowArea {
 // What of a window lies outside the screen and is cleared: the columns right of it beside its rows, then the rows
 // below it (both empty on a window no larger than the screen).
 std::array<WindowArea, 2> OutsideOf(WindowSize window);
+
+// The glyphs that show as an empty cell: only their background is visible.
+constexpr bool ShowsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 255; }
+
+// Where the cursor is left on the window when the console is given back, and what the host does there.
+struct EndSpot {
+    int row;  // the window's cell (1-based)
+    int column;
+    bool scrolls;     // a fresh line was asked for below the window's last row: a line end there scrolls
+    bool blankAfter;  // the screen shows only blanks from the spot on: the rest of the window is cleared in its
+                      // own colours, so that what the shell writes next has them
+};
+
+// The spot for the screen's cursor at (row, column) (column 81 showing on column 80, inside the view): there, or
+// with EndPlace::FreshLine at the start of the line below it, unless it is already at the start of an empty line.
+EndSpot EndSpotOf(const TextScreen& screen, int row, int column, const ScreenView& view, WindowSize window,
+                  EndPlace place);
 
 // Whether a window shows more than the screen.
 inline bool LargerThanScreen(WindowSize window) {

@@ -22,12 +22,9 @@ constexpr std::uint8_t Attribute(int foreground, int background, bool blink) {
     return static_cast<std::uint8_t>(foreground | (background << 4) | (blink ? 0x80 : 0));
 }
 
-// The glyphs that show as an empty cell: only their background is visible.
-constexpr bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 255; }
-
 // Whether two cells look the same on the terminal.
 constexpr bool LooksSame(const Cell& a, const Cell& b) {
-    if (IsBlank(a.glyph) && IsBlank(b.glyph)) return Background(a.attribute) == Background(b.attribute);
+    if (ShowsBlank(a.glyph) && ShowsBlank(b.glyph)) return Background(a.attribute) == Background(b.attribute);
     return a == b;
 }
 
@@ -113,16 +110,6 @@ void Renderer::SetModes(std::string& out, bool saveFound) {
     if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
 }
 
-// Whether the model has only blanks from (row, column) to the end of what the terminal shows of it.
-bool Renderer::BlankFrom(const TextScreen& screen, int row, int column) const {
-    for (int r = row; r <= viewBottom(); ++r) {
-        for (int c = r == row ? column : viewLeft_; c <= viewRight(); ++c) {
-            if (!IsBlank(screen.cell(r, c).glyph)) return false;
-        }
-    }
-    return true;
-}
-
 void Renderer::End(TextScreen& screen, int row, int column, std::string& out, EndPlace place) {
     const ScreenChanges changes = screen.TakeChanges();
     cursorStaysShown_ = true;
@@ -136,23 +123,13 @@ void Renderer::End(TextScreen& screen, int row, int column, std::string& out, En
     cursorShown_ = true;
     cursorColourSent_ = false;
 
-    // The place in the model, then on the terminal (inside the view).
-    row = std::clamp(row, viewTop_, viewBottom());
-    column = std::clamp(std::min(column, static_cast<int>(TextScreen::width)), viewLeft_, viewRight());
-    bool onNewLine = false;
-    if (place == EndPlace::FreshLine && !(column == viewLeft_ && BlankFrom(screen, row, column))) {
-        column = viewLeft_;
-        if (row < viewBottom() || rows_ > TextScreen::height) {
-            ++row;
-        } else {
-            onNewLine = true;  // below the last row: the line feed scrolls, in the terminal's own colours
-        }
-    }
-    const Position at{row - viewTop_ + 1, column - viewLeft_ + 1};
-    vt::AppendCup(out, at.row, at.column);
-    if (onNewLine) out += vt::kLf;
+    // The place on the terminal (inside the view).
+    const EndSpot spot = EndSpotOf(screen, row, column,
+                                   ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()}, window(), place);
+    vt::AppendCup(out, spot.row, spot.column);
+    if (spot.scrolls) out += vt::kLf;  // in the terminal's own colours
     // The shell's next lines in the terminal's own colours, not in the model's blanks.
-    if (onNewLine || row > viewBottom() || BlankFrom(screen, row, column)) out += vt::kEdBelow;
+    if (spot.scrolls || spot.blankAfter) out += vt::kEdBelow;
     cursor_.reset();
 }
 
@@ -372,7 +349,7 @@ void Renderer::SetBackground(std::uint8_t attribute, std::string& out) {
 // A blank needs only its background: it keeps the foreground and blinking that are in force.
 void Renderer::UsePenFor(const Cell& cell, std::string& out) {
     std::uint8_t attribute = cell.attribute;
-    if (IsBlank(cell.glyph) && pen_) {
+    if (ShowsBlank(cell.glyph) && pen_) {
         attribute = Attribute(Foreground(*pen_), Background(cell.attribute), Blinking(*pen_));
     }
     SetPen(attribute, out);
@@ -401,7 +378,7 @@ bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, 
     if (!pen_ || end - start > kMaxRerun || end > viewRight() + 1) return false;
     for (int column = start; column < end; ++column) {
         const Cell& wanted = screen.cell(row, column);
-        if (!penForegroundKnown_ && !IsBlank(wanted.glyph)) return false;
+        if (!penForegroundKnown_ && !ShowsBlank(wanted.glyph)) return false;
         if (!LooksSame(wanted, Cell{wanted.glyph, *pen_})) return false;
         bytes += Cp437Utf8(wanted.glyph);
     }

@@ -100,7 +100,6 @@ private:
 
     void SetModes(std::string& out, bool saveFound);
     void FollowCursor(const TextScreen& screen);
-    bool BlankFrom(const TextScreen& screen, int row, int column) const;
     void ClearOutside(std::string& out);
 
     void Draw(const TextScreen& screen, const ScreenChanges& changes, std::string& out);

@@ -21,9 +21,6 @@ bool SameCursor(const CONSOLE_CURSOR_INFO& a, const CONSOLE_CURSOR_INFO& b) {
     return a.bVisible == b.bVisible && (a.bVisible == 0 || a.dwSize == b.dwSize);
 }
 
-// The glyphs that show as an empty cell.
-constexpr bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 255; }
-
 }  // namespace
 
 bool ConsoleDisplay::ReadWindow(COORD& origin, WindowSize& window, COORD* cursor) const {
@@ -92,34 +89,20 @@ void ConsoleDisplay::GiveBack(EndPlace place) {
     if (!takenOver_) return;
     DrawDifferences();
     takenOver_ = false;
-    const int windowRows = window_.known() ? window_.rows : view_.rows;
-    const int windowColumns = window_.known() ? window_.columns : view_.columns;
-    const int row = std::clamp(screen_.cursorRow(), view_.top, view_.bottom());
-    const int column =
-        std::clamp(std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width)), view_.left, view_.right());
-    int windowRow = view_.WindowRow(row);
-    int windowColumn = view_.WindowColumn(column);
-    bool blankAfter = BlankFrom(row, column);
-    bool scrolled = false;
-    if (place == EndPlace::FreshLine && !(column == view_.left && blankAfter)) {
-        // The start of the line below, so that whatever comes next starts a line of its own.
-        windowColumn = 1;
-        if (windowRow < windowRows) {
-            ++windowRow;
-            blankAfter = row == view_.bottom() || BlankFrom(row + 1, view_.left);
-        } else {
-            PlaceCursor(windowRow, windowColumn);
-            DWORD written = 0;
-            WriteConsoleW(output_, L"\n", 1, &written, nullptr);  // the console scrolls, in its own colours
-            scrolled = true;
-            blankAfter = false;
+    const EndSpot spot = EndSpotOf(screen_, screen_.cursorRow(), screen_.cursorColumn(), view_, window_, place);
+    if (spot.scrolls) {
+        PlaceCursor(spot.row, spot.column);
+        DWORD written = 0;
+        WriteConsoleW(output_, L"\n", 1, &written, nullptr);  // the console scrolls, in its own colours
+    } else {
+        if (spot.blankAfter) {
+            // What the shell writes next comes in the console's own colours, not in the screen's blanks.
+            const int windowRows = window_.known() ? window_.rows : view_.rows;
+            const int windowColumns = window_.known() ? window_.columns : view_.columns;
+            for (int r = spot.row; r <= windowRows; ++r) Blank(r, r == spot.row ? spot.column : 1, windowColumns);
         }
+        PlaceCursor(spot.row, spot.column);
     }
-    if (blankAfter) {
-        // What the shell writes next comes in the console's own colours, not in the screen's blanks.
-        for (int r = windowRow; r <= windowRows; ++r) Blank(r, r == windowRow ? windowColumn : 1, windowColumns);
-    }
-    if (!scrolled) PlaceCursor(windowRow, windowColumn);
     cursorAt_.reset();
     if (cursorFound_) SetConsoleCursorInfo(output_, &*cursorFound_);
     ForgetCursorFound();
@@ -159,16 +142,6 @@ void ConsoleDisplay::Blank(int windowRow, int firstColumn, int lastColumn) {
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_, L' ', length, from, &done);
     FillConsoleOutputAttribute(output_, coloursFound_, length, from, &done);
-}
-
-// Whether the screen has only blanks from (row, column) to the end of what the window shows of it.
-bool ConsoleDisplay::BlankFrom(int row, int column) const {
-    for (int r = row; r <= view_.bottom(); ++r) {
-        for (int c = r == row ? column : view_.left; c <= view_.right(); ++c) {
-            if (!IsBlank(screen_.cell(r, c).glyph)) return false;
-        }
-    }
-    return true;
 }
 
 void ConsoleDisplay::DrawDifferences() {

@@ -48,7 +48,6 @@ private:
     void FollowCursor();
     void ClearOutside();
     void Blank(int windowRow, int firstColumn, int lastColumn);
-    bool BlankFrom(int row, int column) const;
     void DrawDifferences();
     void DrawRun(int row, int first, int last);
     COORD ConsoleCell(int row, int column) const;
