@@ -431,7 +431,10 @@ TEST(JobControl, KillOfAStoppedJobEndsItWithoutDrawing) {
         {"kill of a job stopped in the background", false, "kill %1", SIGTERM},
         {"kill -HUP", false, "kill -HUP %1", SIGHUP},
         {"kill -INT, then bg", false, "kill -INT %1; bg", SIGINT},
-        {"bg after a suspend, then kill", true, "kill %1", SIGTERM},
+        // After `bg` the program stops again at once, and bash can miss that stop and take the job for running
+        // (seen about once in a hundred runs under load): its `kill` then sends no SIGCONT, and the signal waits in
+        // the stopped program. What a user does then, continuing it, goes with the kill here.
+        {"bg after a suspend, then kill", true, "kill %1; kill -CONT %1 2>/dev/null", SIGTERM},
     };
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.name);
