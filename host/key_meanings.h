@@ -24,6 +24,16 @@
 // the bell); every other character is its code-page byte, except the byte 253, which does nothing, and a
 // character the code page lacks, which is no key at all. With Alt (or Meta), a letter, a digit, '-' or '=' is the
 // bell and any other character does nothing.
+//
+// Chords, the same on every host (KeyEvent below):
+//   - Alt (or Meta) with a key means Alt with the character the key types with nothing held (Alt-Shift-A is Alt-a),
+//     and Ctrl-Alt with a key is Alt with it: Ctrl-Alt-A rings the bell as Alt-A does;
+//   - AltGr types the character it makes, as it is;
+//   - Ctrl with a key types the control character a PC keyboard makes of it (the letters and @ [ \ ] ^ _, and 2,
+//     6 and - in their places); Ctrl with any other key is no key;
+//   - a key that types nothing is no key;
+//   - a character composed with Alt and the keypad's digits is typed when Alt is released; a release of Alt after
+//     no digit is no key, whatever character the system hands over with it.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +79,22 @@ KeyCode MeaningOf(NamedKey key, Modifiers modifiers = 0);
 // (a character the code page lacks). Only Alt and Meta change a character's meaning: Shift and Ctrl have made the
 // character already.
 std::optional<KeyCode> MeaningOfCharacter(char32_t character, Modifiers modifiers = 0);
+
+// One key as every host hands it over, before the chord rules: a named key, or a key that typed a character.
+struct KeyEvent {
+    std::optional<NamedKey> named;
+    char32_t character = 0;  // what the key typed with the modifiers held (0: nothing)
+    char32_t unshifted = 0;  // what it types with nothing held, where the host knows it (0: not known)
+    Modifiers modifiers = 0;
+    bool altGr = false;        // the character was made with AltGr
+    bool altRelease = false;   // the release of Alt, with the character (if any) the system composed
+    bool numpadDigits = false;  // with altRelease: digits of the keypad were typed while Alt was held
+};
+
+// The meaning of a key event under the chord rules above; nothing when it is no key.
+std::optional<KeyCode> MeaningOfEvent(const KeyEvent& event);
+
+// The control character that Ctrl makes of a character, as a PC keyboard types it; nothing for any other.
+std::optional<char32_t> ControlCharacterOf(char32_t character);
 
 }  // namespace chill

@@ -17,6 +17,13 @@ constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kBs = 0x08;
 constexpr std::uint8_t kBel = 0x07;
 
+// The control byte of Ctrl with a letter, after an ESC: Ctrl-Alt with that letter. Not the bytes that are keys of
+// their own on a terminal (Ctrl-C the break, Backspace, Tab, Enter): after an ESC they stay the Esc key and then
+// that key, so that a break or an Enter typed at once after Esc is never lost.
+constexpr bool IsCtrlAltLetter(std::uint8_t byte) {
+    return byte >= 1 && byte <= 26 && byte != 3 && byte != kBs && byte != '\t' && byte != '\r';
+}
+
 constexpr int kMaxModifierParameter = 1 + static_cast<int>(kAllModifiers);
 
 // Which introducers a sequence row accepts.
@@ -324,6 +331,13 @@ void KeyDecoder::FeedEscape(std::uint8_t byte, std::vector<KeyCode>& out) {
         StartUtf8(byte, true);
     } else if (byte == kDel || byte == kBs) {
         out.push_back(MeaningOf(NamedKey::Backspace, kAlt));
+    } else if (IsCtrlAltLetter(byte)) {
+        // Ctrl-Alt with a letter: Alt with that letter.
+        KeyEvent chord;
+        chord.character = byte;
+        chord.unshifted = char32_t{'a'} + byte - 1;
+        chord.modifiers = kCtrl | kAlt;
+        out.push_back(MeaningOfEvent(chord).value_or(kKeyNoAction));
     } else if (byte < 0x20) {
         out.push_back(kKeyEscape);
         FeedGround(byte, out);

@@ -15,8 +15,10 @@
 //   ESC alone       the Esc key (27), once kEscapeTimeout has passed with nothing after it.
 //   ESC x           Alt-x: with a letter, a digit, '-' or '=' the bell; with any other printable character,
 //                   including a non-ASCII one, nothing (kKeyNoAction); ESC DEL and ESC BS (Alt-Backspace)
-//                   nothing. ESC followed by another control byte is the Esc key and then that byte, so Enter
-//                   and Ctrl-C are never lost. ESC ESC followed by '[' or 'O' is a sequence with Alt
+//                   nothing. ESC followed by the control byte of a letter is Ctrl-Alt with that letter, which
+//                   is Alt with it (the bell), but for Ctrl-C, Tab and Enter: ESC followed by one of them or by
+//                   any other control byte is the Esc key and then that byte, so Enter and Ctrl-C are never
+//                   lost. ESC ESC followed by '[' or 'O' is a sequence with Alt
 //                   (ESC ESC [ D is Alt-Left); followed by anything else the first ESC is the Esc key.
 //   CSI and SS3     ESC [ params final and ESC O params final, xterm, VT220, rxvt and Linux console forms,
 //                   optionally with the modifier parameter (ESC [ 1 ; m X, ESC [ n ; m ~, ESC O m X) or the

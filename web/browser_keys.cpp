@@ -40,7 +40,7 @@ bool IsFunctionKey(std::string_view name) {
 }
 
 // The character that the key in this place types with nothing held, for the meaning of Alt with it (the browser
-// gives with Alt whatever the layout makes of it): a letter, a digit, '-' or '='; 0 for any other key.
+// gives with Alt whatever the layout makes of it): a letter, a digit, '-' or '='; 0 for any other key, or none.
 char32_t UnshiftedCharacter(std::string_view code) {
     if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') return code[3] - 'A' + 'a';
     if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') return code[5];
@@ -49,52 +49,31 @@ char32_t UnshiftedCharacter(std::string_view code) {
     return 0;
 }
 
-// The control character that Ctrl makes of a character, as a PC keyboard types it: the letters and @ [ \ ] ^ _
-// (and 2, 6 and - in their places); nothing for any other.
-std::optional<char32_t> ControlCharacter(char32_t character) {
-    if (character >= 'a' && character <= 'z') return character - 'a' + 1;
-    if (character >= '@' && character <= '_') return character - '@';
-    switch (character) {
-        case '2':
-            return 0;
-        case '6':
-            return 30;
-        case '-':
-            return 31;
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<KeyCode> KeyOfCharacter(const BrowserEvent& event) {
-    const Modifiers m = event.modifiers;
-    const bool alt = (m & (kAlt | kMeta)) != 0;
-    const bool ctrl = (m & kCtrl) != 0;
-    // AltGr is Ctrl with Alt on some systems: the characters it types are characters.
-    if (alt && ctrl) return MeaningOfCharacter(event.character);
-    if (alt) {
-        const char32_t unshifted = UnshiftedCharacter(event.code);
-        return MeaningOfCharacter(unshifted != 0 ? unshifted : event.character, m);
-    }
-    if (ctrl) {
-        const std::optional<char32_t> control = ControlCharacter(event.character);
-        if (!control) return std::nullopt;
-        return MeaningOfCharacter(*control);
-    }
-    return MeaningOfCharacter(event.character);
-}
-
 }  // namespace
 
-std::optional<KeyCode> KeyOfBrowserEvent(const BrowserEvent& event) {
-    if (event.key.empty()) return KeyOfCharacter(event);
+std::optional<KeyEvent> EventOfBrowserEvent(const BrowserEvent& event) {
+    KeyEvent key;
+    key.modifiers = event.modifiers & kAllModifiers;
+    if (event.key.empty()) {
+        key.character = event.character;
+        key.unshifted = UnshiftedCharacter(event.code);
+        key.altGr = event.altGraph;
+        return key;
+    }
     for (const BrowserKeyName& named : kNamedBrowserKeys) {
-        if (named.name == event.key) return MeaningOf(named.key, event.modifiers);
+        if (named.name == event.key) key.named = named.key;
     }
     // Ctrl-Pause is the PC keyboard's Break.
-    if (event.key == "Pause" && (event.modifiers & kCtrl) != 0) return MeaningOf(NamedKey::Break, event.modifiers);
-    if (IsFunctionKey(event.key)) return MeaningOf(NamedKey::Function, event.modifiers);
-    return std::nullopt;
+    if (event.key == "Pause" && (event.modifiers & kCtrl) != 0) key.named = NamedKey::Break;
+    if (IsFunctionKey(event.key)) key.named = NamedKey::Function;
+    if (!key.named) return std::nullopt;
+    return key;
+}
+
+std::optional<KeyCode> KeyOfBrowserEvent(const BrowserEvent& event) {
+    const std::optional<KeyEvent> key = EventOfBrowserEvent(event);
+    if (!key) return std::nullopt;
+    return MeaningOfEvent(*key);
 }
 
 }  // namespace chill::web

@@ -12,16 +12,19 @@
 namespace chill::web {
 namespace {
 
+constexpr unsigned kAltGraphBit = 0x100;
+
 // The bodies are JavaScript, which clang-format would take apart.
 // clang-format off
 // Takes the oldest queued event: -1 when there is none, 0 for a named key (its name in `name`), otherwise the
-// character typed (the key's place in `code`); the modifiers held as the shared table's bits (host/key_meanings.h).
+// character typed (the key's place in `code`); the modifiers held as the shared table's bits (host/key_meanings.h),
+// and kAltGraphBit when AltGr made the character.
 EM_JS(int, PageTakeEvent, (char* name, char* code, int size, unsigned* modifiers), {
     const event = Module.page.takeEvent();
     if (!event) return -1;
     stringToUTF8(event.key || "", name, size);
     stringToUTF8(event.code || "", code, size);
-    HEAPU32[modifiers >> 2] = event.modifiers;
+    HEAPU32[modifiers >> 2] = event.modifiers | (event.altGraph ? 0x100 : 0);
     return event.key ? 0 : event.character;
 });
 // Waits until the page has queued an event.
@@ -47,6 +50,7 @@ bool PageKeys::TakeArrived() {
             event.code = std::string_view(code.data());
         }
         event.modifiers = modifiers & kAllModifiers;
+        event.altGraph = (modifiers & kAltGraphBit) != 0;
         const std::optional<KeyCode> key = KeyOfBrowserEvent(event);
         if (!key) continue;
         keys_.push_back(*key);

@@ -78,7 +78,9 @@ bool ConsoleKeys::ReadAvailable() {
             if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) display_.WindowChanged();
             if (events[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& event = events[i].Event.KeyEvent;
-            const std::optional<KeyCode> key = KeyOfEvent(event);
+            const std::optional<KeyCode> key = mapping_.KeyOf(
+                {event.bKeyDown != 0, event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
+                 event.dwControlKeyState});
             if (!key) continue;
             for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys_.push_back(*key);
             any = true;

@@ -17,6 +17,7 @@
 #include "host/stream_keys.h"
 #include "windows/console_display.h"
 #include "windows/handle_output.h"
+#include "windows/key_events.h"
 
 namespace chill::windows {
 
@@ -45,6 +46,7 @@ private:
     ConsoleDisplay& display_;
     HandleOutput& standardOutput_;
     std::optional<DWORD> modeFound_;
+    ConsoleKeyMapping mapping_;
     std::vector<KeyCode> keys_;
     std::size_t next_ = 0;
 };

@@ -1,101 +1,146 @@
-// Windows host: console key events mapped to the editor's keys.
+// Windows host: console key events named for the shared table.
 #include "windows/key_events.h"
 
 #include <array>
 
-#include "host/key_meanings.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace chill::windows {
 namespace {
 
-constexpr DWORD kAltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr DWORD kCtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+#ifdef _WIN32
+static_assert(vk::kCancel == VK_CANCEL && vk::kBack == VK_BACK && vk::kTab == VK_TAB && vk::kClear == VK_CLEAR &&
+              vk::kReturn == VK_RETURN && vk::kShift == VK_SHIFT && vk::kControl == VK_CONTROL &&
+              vk::kMenu == VK_MENU && vk::kCapital == VK_CAPITAL && vk::kEscape == VK_ESCAPE &&
+              vk::kPrior == VK_PRIOR && vk::kNext == VK_NEXT && vk::kEnd == VK_END && vk::kHome == VK_HOME &&
+              vk::kLeft == VK_LEFT && vk::kUp == VK_UP && vk::kRight == VK_RIGHT && vk::kDown == VK_DOWN &&
+              vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE && vk::kLWin == VK_LWIN &&
+              vk::kRWin == VK_RWIN && vk::kNumpad0 == VK_NUMPAD0 && vk::kNumpad9 == VK_NUMPAD9 &&
+              vk::kF1 == VK_F1 && vk::kF24 == VK_F24 && vk::kNumLock == VK_NUMLOCK && vk::kScroll == VK_SCROLL &&
+              vk::kOemPlus == VK_OEM_PLUS && vk::kOemMinus == VK_OEM_MINUS);
+static_assert(state::kRightAlt == RIGHT_ALT_PRESSED && state::kLeftAlt == LEFT_ALT_PRESSED &&
+              state::kRightCtrl == RIGHT_CTRL_PRESSED && state::kLeftCtrl == LEFT_CTRL_PRESSED &&
+              state::kShift == SHIFT_PRESSED && state::kEnhancedKey == ENHANCED_KEY);
+#endif
+
+constexpr std::uint32_t kAltKeys = state::kLeftAlt | state::kRightAlt;
+constexpr std::uint32_t kCtrlKeys = state::kLeftCtrl | state::kRightCtrl;
 
 // The console's virtual keys that are named keys.
 struct VirtualKeyName {
-    WORD virtualKey;
+    std::uint16_t virtualKey;
     NamedKey key;
 };
 
 constexpr std::array kNamedVirtualKeys = {
-    VirtualKeyName{VK_UP, NamedKey::Up},          VirtualKeyName{VK_DOWN, NamedKey::Down},
-    VirtualKeyName{VK_RIGHT, NamedKey::Right},    VirtualKeyName{VK_LEFT, NamedKey::Left},
-    VirtualKeyName{VK_HOME, NamedKey::Home},      VirtualKeyName{VK_END, NamedKey::End},
-    VirtualKeyName{VK_INSERT, NamedKey::Insert},  VirtualKeyName{VK_DELETE, NamedKey::Delete},
-    VirtualKeyName{VK_PRIOR, NamedKey::PageUp},   VirtualKeyName{VK_NEXT, NamedKey::PageDown},
-    VirtualKeyName{VK_CLEAR, NamedKey::Clear},    VirtualKeyName{VK_RETURN, NamedKey::Enter},
-    VirtualKeyName{VK_TAB, NamedKey::Tab},        VirtualKeyName{VK_ESCAPE, NamedKey::Escape},
-    VirtualKeyName{VK_BACK, NamedKey::Backspace}, VirtualKeyName{VK_CANCEL, NamedKey::Break},
+    VirtualKeyName{vk::kUp, NamedKey::Up},          VirtualKeyName{vk::kDown, NamedKey::Down},
+    VirtualKeyName{vk::kRight, NamedKey::Right},    VirtualKeyName{vk::kLeft, NamedKey::Left},
+    VirtualKeyName{vk::kHome, NamedKey::Home},      VirtualKeyName{vk::kEnd, NamedKey::End},
+    VirtualKeyName{vk::kInsert, NamedKey::Insert},  VirtualKeyName{vk::kDelete, NamedKey::Delete},
+    VirtualKeyName{vk::kPrior, NamedKey::PageUp},   VirtualKeyName{vk::kNext, NamedKey::PageDown},
+    VirtualKeyName{vk::kClear, NamedKey::Clear},    VirtualKeyName{vk::kReturn, NamedKey::Enter},
+    VirtualKeyName{vk::kTab, NamedKey::Tab},        VirtualKeyName{vk::kEscape, NamedKey::Escape},
+    VirtualKeyName{vk::kBack, NamedKey::Backspace}, VirtualKeyName{vk::kCancel, NamedKey::Break},
 };
 
-bool IsModifierOrLock(WORD virtualKey) {
+bool IsModifierOrLock(std::uint16_t virtualKey) {
     switch (virtualKey) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LWIN:
-        case VK_RWIN:
-        case VK_CAPITAL:
-        case VK_NUMLOCK:
-        case VK_SCROLL:
+        case vk::kShift:
+        case vk::kControl:
+        case vk::kMenu:
+        case vk::kLWin:
+        case vk::kRWin:
+        case vk::kCapital:
+        case vk::kNumLock:
+        case vk::kScroll:
             return true;
         default:
             return false;
     }
 }
 
-Modifiers ModifiersOf(DWORD state) {
+// A digit key of the keypad, with Num Lock on (the numpad keys) or off (the editing keys that are not the
+// enhanced ones of their own block).
+bool IsKeypadDigit(const ConsoleKeyRecord& record) {
+    const std::uint16_t key = record.virtualKey;
+    if (key >= vk::kNumpad0 && key <= vk::kNumpad9) return true;
+    if ((record.controlState & state::kEnhancedKey) != 0) return false;
+    switch (key) {
+        case vk::kInsert:
+        case vk::kEnd:
+        case vk::kDown:
+        case vk::kNext:
+        case vk::kLeft:
+        case vk::kClear:
+        case vk::kRight:
+        case vk::kHome:
+        case vk::kUp:
+        case vk::kPrior:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Modifiers ModifiersOf(std::uint32_t state) {
     Modifiers modifiers = 0;
-    if ((state & SHIFT_PRESSED) != 0) modifiers |= kShift;
+    if ((state & state::kShift) != 0) modifiers |= kShift;
     if ((state & kAltKeys) != 0) modifiers |= kAlt;
     if ((state & kCtrlKeys) != 0) modifiers |= kCtrl;
     return modifiers;
 }
 
-// The character that a key types without Alt, for the meaning of Alt with it: a letter, a digit, '-' or '='.
-char32_t UnshiftedCharacter(WORD virtualKey) {
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return virtualKey;
-    if (virtualKey == VK_OEM_MINUS) return '-';
-    if (virtualKey == VK_OEM_PLUS) return '=';
+// The character that a key types with nothing held, where its virtual key tells it: a letter, a digit, '-', '='.
+char32_t UnshiftedCharacter(std::uint16_t virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey - 'A' + 'a';
+    if (virtualKey >= '0' && virtualKey <= '9') return virtualKey;
+    if (virtualKey == vk::kOemMinus) return '-';
+    if (virtualKey == vk::kOemPlus) return '=';
     return 0;
 }
 
-// The meaning of a typed UTF-16 unit: the code page has nothing beyond the Basic Multilingual Plane.
-std::optional<KeyCode> CharacterMeaning(wchar_t character, Modifiers modifiers = 0) {
-    if (character >= 0xD800 && character <= 0xDFFF) return std::nullopt;
-    return MeaningOfCharacter(static_cast<char32_t>(character), modifiers);
-}
-
-std::optional<KeyCode> KeyOfPress(const KEY_EVENT_RECORD& event) {
-    const WORD key = event.wVirtualKeyCode;
-    const Modifiers modifiers = ModifiersOf(event.dwControlKeyState);
-    const wchar_t character = event.uChar.UnicodeChar;
-
-    for (const VirtualKeyName& row : kNamedVirtualKeys) {
-        if (row.virtualKey == key) return MeaningOf(row.key, modifiers);
-    }
-    if (key >= VK_F1 && key <= VK_F24) return MeaningOf(NamedKey::Function, modifiers);
-    // AltGr is Ctrl with the right Alt: the characters it types are characters.
-    const bool altGr = (modifiers & kAlt) != 0 && (modifiers & kCtrl) != 0;
-    if (altGr && character >= 32) return CharacterMeaning(character);
-    if ((modifiers & kAlt) != 0) return MeaningOfCharacter(UnshiftedCharacter(key), kAlt);
-    // Ctrl-2 types the character 0; any other key that types nothing is no key at all, as on the web page.
-    if (character == 0) return (modifiers & kCtrl) != 0 && key == '2' ? MeaningOfCharacter(0) : std::nullopt;
-    return CharacterMeaning(character);
-}
+// A typed UTF-16 unit: the code page has nothing beyond the Basic Multilingual Plane, so half of a surrogate pair
+// types nothing the program knows.
+char32_t CharacterOf(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFF : unit; }
 
 }  // namespace
 
-std::optional<KeyCode> KeyOfEvent(const KEY_EVENT_RECORD& event) {
-    if (!event.bKeyDown) {
-        // A character composed with Alt and the keypad digits comes with the release of Alt.
-        if (event.wVirtualKeyCode == VK_MENU && event.uChar.UnicodeChar != 0) {
-            return CharacterMeaning(event.uChar.UnicodeChar);
-        }
-        return std::nullopt;
+KeyEvent EventOfRecord(const ConsoleKeyRecord& record, bool numpadDigits) {
+    KeyEvent event;
+    event.modifiers = ModifiersOf(record.controlState);
+    event.character = CharacterOf(record.character);
+    if (!record.keyDown) {
+        event.altRelease = true;
+        event.numpadDigits = numpadDigits;
+        return event;
     }
-    if (IsModifierOrLock(event.wVirtualKeyCode)) return std::nullopt;
-    return KeyOfPress(event);
+    for (const VirtualKeyName& row : kNamedVirtualKeys) {
+        if (row.virtualKey == record.virtualKey) event.named = row.key;
+    }
+    if (record.virtualKey >= vk::kF1 && record.virtualKey <= vk::kF24) event.named = NamedKey::Function;
+    event.unshifted = UnshiftedCharacter(record.virtualKey);
+    return event;
+}
+
+std::optional<KeyCode> ConsoleKeyMapping::KeyOf(const ConsoleKeyRecord& record) {
+    const bool altHeld = (record.controlState & kAltKeys) != 0;
+    if (record.virtualKey == vk::kMenu) {
+        if (record.keyDown) {
+            numpadDigits_ = false;
+            return std::nullopt;
+        }
+        const bool digits = numpadDigits_;
+        numpadDigits_ = false;
+        return MeaningOfEvent(EventOfRecord(record, digits));
+    }
+    if (!record.keyDown || IsModifierOrLock(record.virtualKey)) return std::nullopt;
+    if (altHeld && (record.controlState & kCtrlKeys) == 0 && IsKeypadDigit(record)) {
+        numpadDigits_ = true;
+        return std::nullopt;  // a digit of the character being composed
+    }
+    return MeaningOfEvent(EventOfRecord(record, false));
 }
 
 }  // namespace chill::windows

@@ -81,9 +81,9 @@
   }
 
   // --- Events for the program's key reads ----------------------------------------------------------------
-  // An event is a named key ({key, modifiers}) or a typed character ({character, code, modifiers}), code being
-  // the key's place on the keyboard; the modifiers are the bits Shift 1, Alt 2, Ctrl 4. The program gives them
-  // their meaning.
+  // An event is a named key ({key, modifiers}) or a typed character ({character, code, modifiers, altGraph}),
+  // code being the key's place on the keyboard; the modifiers are the bits Shift 1, Alt 2, Ctrl 4, and altGraph
+  // whether AltGr made the character. The program gives them their meaning.
   const queue = [];
   let waiter = null;
   let running = false;
@@ -125,7 +125,8 @@
     if ((e.ctrlKey && e.shiftKey && (e.key === "V" || e.key === "v")) || (e.shiftKey && e.key === "Insert")) return;
     e.preventDefault();
     if ([...e.key].length === 1) {
-      send({character: e.key.codePointAt(0), code: e.code, modifiers: modifiersOf(e)});
+      send({character: e.key.codePointAt(0), code: e.code, modifiers: modifiersOf(e),
+            altGraph: e.getModifierState("AltGraph")});
     } else {
       send({key: e.key, modifiers: modifiersOf(e)});
     }
