@@ -5,40 +5,29 @@
 
 namespace chill {
 
-bool StreamKeys::Fill(bool wait, CursorShape shape) {
-    while (!ended_ && position_ == length_) {
-        if (!input_.Ready()) {
-            if (!wait) return false;
-            input_.BeforeWait(shape);
-            if (!input_.Wait()) continue;
-        }
-        ByteInput::Result result = input_.Read(buffer_);
-        switch (result.kind) {
-            case ByteInput::Result::Kind::Bytes:
-                position_ = 0;
-                length_ = result.count;
-                break;
-            case ByteInput::Result::Kind::NotYet:
-                input_.ActOnEvents();
-                if (!wait) return false;
-                break;
-            case ByteInput::Result::Kind::End:
-                ended_ = true;
-                break;
-            case ByteInput::Result::Kind::Failed:
-                ended_ = true;
-                EndOnHostFailure(ReadFailure(result.error));
-        }
+void StreamKeys::Drain(std::vector<KeyCode>& keys) {
+    if (ended_ || (!readNext_ && !input_.Ready())) return;
+    readNext_ = false;
+    const ByteInput::Result result = input_.Read(buffer_);
+    switch (result.kind) {
+        case ByteInput::Result::Kind::Bytes:
+            keys.reserve(keys.size() + result.count);
+            for (std::size_t i = 0; i < result.count; ++i) keys.push_back(KeyOfRedirectedByte(buffer_[i]));
+            return;
+        case ByteInput::Result::Kind::NotYet:
+            return;
+        case ByteInput::Result::Kind::End:
+            ended_ = true;
+            return;
+        case ByteInput::Result::Kind::Failed:
+            ended_ = true;
+            EndOnHostFailure(ReadFailure(result.error));
     }
-    return position_ < length_;
 }
 
-bool StreamKeys::KeyWaiting() { return position_ < length_ || Fill(false); }
-
-KeyCode StreamKeys::ReadKey(CursorShape shape) {
-    input_.ActOnEvents();
-    if (position_ == length_ && !Fill(true, shape)) return kKeyEndOfInput;
-    return KeyOfRedirectedByte(buffer_[position_++]);
+KeyInput::Woken StreamKeys::Wait(std::optional<std::chrono::milliseconds>) {
+    readNext_ = input_.Wait();
+    return Woken::Arrived;
 }
 
 }  // namespace chill

@@ -1,16 +1,20 @@
 // Keys from a redirected standard input, for every host: the input is read in large blocks and each byte is a key
-// with the byte rules of redirected input (console/keys.h). Before it waits, the source lets the host act on its
-// events, write standard output out and bring the display up to date. Only the end of the input is the end of
-// the keys (error 62 at the next entry); an input that fails to read ends the program as a host failure.
+// with the byte rules of redirected input (console/keys.h). What a read brings is kept apart: bytes, nothing yet
+// (not the end: the reader waits again, never spins), the end of the input (the end of the keys: error 62 at the
+// next entry) and a failure (the program ends as a host failure).
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
+#include "host/key_pump.h"
 
 namespace chill {
 
@@ -32,33 +36,26 @@ public:
     virtual ~ByteInput() = default;
     // Whether a read would return at once.
     virtual bool Ready() = 0;
-    // Reads what the input holds, up to into.size() bytes.
+    // Reads what the input holds, up to into.size() bytes; after a Wait that said so, it may block.
     virtual Result Read(std::span<std::uint8_t> into) = 0;
-    // Acts on the events that arrived (a termination ends the program); before every key and after NotYet.
-    virtual void ActOnEvents() = 0;
-    // Before a wait: acts on events, writes standard output out and shows the display with the cursor in `shape`.
-    virtual void BeforeWait(CursorShape shape) = 0;
-    // Waits until the input is ready or an event arrives; whether a read may follow (false: look again).
+    // Waits until the input is ready or an event arrives; whether the read that follows is to be made even if the
+    // input does not say it is ready (a read that blocks until bytes, the end or an event arrive).
     virtual bool Wait() = 0;
 };
 
-class StreamKeys : public KeySource {
+class StreamKeys final : public KeyInput {
 public:
     explicit StreamKeys(ByteInput& input) : input_(input) {}
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override {}
+    void Drain(std::vector<KeyCode>& keys) override;
+    bool Ended() const override { return ended_; }
+    Woken Wait(std::optional<std::chrono::milliseconds> most) override;
+    void Discard() override {}
 
 private:
-    // Refills the buffer; with `wait`, blocks (showing the display with the cursor in `shape`) until bytes or the
-    // end arrive.
-    bool Fill(bool wait, CursorShape shape = CursorShape::Hidden);
-
     ByteInput& input_;
     std::array<std::uint8_t, std::size_t{64} * 1024> buffer_{};
-    std::size_t position_ = 0;
-    std::size_t length_ = 0;
     bool ended_ = false;
+    bool readNext_ = false;  // the wait asked for a read
 };
 
 }  // namespace chill

@@ -38,77 +38,44 @@ bool PollInput(int fd, int timeoutMs) {
 
 // --- The keyboard terminal -----------------------------------------------------------------------------------
 
-TerminalKeys::TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput, TerminalKeyOptions options)
-    : fd_(fd),
-      terminal_(terminal),
-      standardOutput_(standardOutput),
-      decoder_(std::move(options.keys)),
-      escapeTimeout_(options.escapeTimeout) {}
+TerminalKeys::TerminalKeys(int fd, Terminal& terminal, TerminalKeyOptions options)
+    : fd_(fd), terminal_(terminal), decoder_(std::move(options.keys)), escapeTimeout_(options.escapeTimeout) {}
 
-bool TerminalKeys::ReadAvailable() {
-    const std::vector<std::uint8_t> typedAhead = terminal_.TakeTypedAhead();
-    for (const std::uint8_t byte : typedAhead) decoder_.Feed(byte, decoded_);
-    if (!typedAhead.empty()) return true;
-    if (!PollInput(fd_, 0)) return false;
-    std::uint8_t bytes[4096];
-    const ssize_t count = ::read(fd_, bytes, sizeof bytes);
-    if (count > 0) {
-        for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], decoded_);
-        return true;
-    }
-    // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read().
-    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    TerminalWentAway();  // end of file or an error on a terminal: it has hung up
-}
-
-bool TerminalKeys::WaitForInput(int timeoutMs) { return PollInput(fd_, timeoutMs); }
-
-bool TerminalKeys::KeyWaiting() {
-    if (next_ < decoded_.size()) return true;
-    ReadAvailable();
-    return next_ < decoded_.size() || decoder_.Pending();
-}
-
-KeyCode TerminalKeys::ReadKey(CursorShape shape) {
-    for (;;) {
-        terminal_.HandleSignals();
-        if (next_ < decoded_.size()) {
-            const KeyCode key = decoded_[next_++];
-            if (next_ == decoded_.size()) {
-                decoded_.clear();
-                next_ = 0;
-            }
-            return key;
-        }
-        if (ReadAvailable()) continue;
-        if (decoder_.Pending()) {
-            // The rest of an escape sequence gets a short time to arrive; a lone Esc is the Esc key.
-            if (WaitForInput(static_cast<int>(escapeTimeout_.count()))) {
-                if (!ReadAvailable() && SignalsPending()) continue;
-            } else if (!SignalsPending()) {
-                decoder_.Expire(decoded_);
-            }
+void TerminalKeys::Drain(std::vector<KeyCode>& keys) {
+    for (const std::uint8_t byte : terminal_.TakeTypedAhead()) decoder_.Feed(byte, keys);
+    while (PollInput(fd_, 0)) {
+        std::uint8_t bytes[4096];
+        const ssize_t count = ::read(fd_, bytes, sizeof bytes);
+        if (count > 0) {
+            for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], keys);
+            if (static_cast<std::size_t>(count) < sizeof bytes) return;
             continue;
         }
-        standardOutput_.Flush();
-        terminal_.Present(shape);
-        WaitForInput(-1);
+        // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read().
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        TerminalWentAway();  // end of file or an error on a terminal: it has hung up
     }
 }
 
-void TerminalKeys::DiscardTypeAhead() {
+std::optional<std::chrono::milliseconds> TerminalKeys::PendingFor() const {
+    if (!decoder_.Pending()) return std::nullopt;
+    return escapeTimeout_;
+}
+
+KeyInput::Woken TerminalKeys::Wait(std::optional<std::chrono::milliseconds> most) {
+    const int timeoutMs = most ? static_cast<int>(most->count()) : -1;
+    if (PollInput(fd_, timeoutMs) || SignalsPending()) return Woken::Arrived;
+    return most ? Woken::TimedOut : Woken::Arrived;
+}
+
+void TerminalKeys::Discard() {
     ::tcflush(fd_, TCIFLUSH);
-    while (ReadAvailable()) {
-    }
-    decoded_.clear();
-    next_ = 0;
+    std::vector<KeyCode> dropped;
+    Drain(dropped);
     decoder_.Reset();
 }
 
 // --- Redirected standard input --------------------------------------------------------------------------------
-
-RedirectedInput::RedirectedInput(int fd, Terminal& terminal, OutputChannel& standardOutput)
-    : fd_(fd), terminal_(terminal), standardOutput_(standardOutput) {}
 
 bool RedirectedInput::Ready() { return PollInput(fd_, 0); }
 
@@ -118,14 +85,6 @@ ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
     if (count == 0) return {Result::Kind::End};
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {Result::Kind::NotYet};
     return {Result::Kind::Failed, 0, std::strerror(errno)};
-}
-
-void RedirectedInput::ActOnEvents() { terminal_.HandleSignals(); }
-
-void RedirectedInput::BeforeWait(CursorShape shape) {
-    terminal_.HandleSignals();
-    standardOutput_.Flush();
-    terminal_.Present(shape);
 }
 
 bool RedirectedInput::Wait() {

@@ -1,18 +1,17 @@
-// POSIX host: where keys come from. TerminalKeys reads the keyboard terminal through the key decoder;
-// RedirectedInput reads a redirected standard input for the shared redirected key source. Both bring the display
-// and standard output up to date before they block, and block in poll() only.
+// POSIX host: where keys come from, for the shared key pump (host/key_pump.h). TerminalKeys reads the keyboard
+// terminal through the key decoder; RedirectedInput reads a redirected standard input for the shared redirected
+// keys. Both wait in poll() only, for their descriptor or a signal.
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "console/keys.h"
+#include "host/key_pump.h"
 #include "host/stream_keys.h"
-#include "posix/output_channel.h"
 #include "posix/terminal.h"
 #include "terminal/key_decoder.h"
 
@@ -25,42 +24,32 @@ struct TerminalKeyOptions {
     std::chrono::milliseconds escapeTimeout = terminal::kEscapeTimeout;
 };
 
-class TerminalKeys : public KeySource {
+class TerminalKeys final : public KeyInput {
 public:
-    TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOutput, TerminalKeyOptions options = {});
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override;
+    TerminalKeys(int fd, Terminal& terminal, TerminalKeyOptions options = {});
+    void Drain(std::vector<KeyCode>& keys) override;
+    std::optional<std::chrono::milliseconds> PendingFor() const override;
+    void Expire(std::vector<KeyCode>& keys) override { decoder_.Expire(keys); }
+    Woken Wait(std::optional<std::chrono::milliseconds> most) override;
+    void Discard() override;
 
 private:
-    // Reads what has arrived without waiting; false when nothing had.
-    bool ReadAvailable();
-    // Waits until the keyboard has bytes, a signal arrives, or the timeout (milliseconds, -1 for none) passes.
-    bool WaitForInput(int timeoutMs);
-
     int fd_;
     Terminal& terminal_;
-    OutputChannel& standardOutput_;
     terminal::KeyDecoder decoder_;
-    std::vector<KeyCode> decoded_;
-    std::size_t next_ = 0;
     std::chrono::milliseconds escapeTimeout_;
 };
 
-// Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).
-class RedirectedInput : public ByteInput {
+// Redirected standard input as a byte input for the shared redirected keys (host/stream_keys.h).
+class RedirectedInput final : public ByteInput {
 public:
-    RedirectedInput(int fd, Terminal& terminal, OutputChannel& standardOutput);
+    explicit RedirectedInput(int fd) : fd_(fd) {}
     bool Ready() override;
     Result Read(std::span<std::uint8_t> into) override;
-    void ActOnEvents() override;
-    void BeforeWait(CursorShape shape) override;
     bool Wait() override;
 
 private:
     int fd_;
-    Terminal& terminal_;
-    OutputChannel& standardOutput_;
 };
 
 }  // namespace chill::posix

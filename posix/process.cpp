@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "host/process_end.h"
+#include "host/run.h"
 #include "host/stream_keys.h"
 #include "posix/key_sources.h"
 #include "posix/output_channel.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_description.h"
-#include "runtime/frame.h"
 #include "runtime/host.h"
 
 namespace chill::posix {
@@ -77,32 +77,29 @@ int OpenDisplayOf(int fd) {
     return ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-class PosixHost : public Host {
+// The POSIX system's calls for the shared run: the terminal (its modes, signals and display) and standard output.
+class PosixSystem final : public HostSystem {
 public:
-    PosixHost(StandardStreams streams, OutputChannel& standardOutput, Terminal& terminal)
-        : Host(std::move(streams)), standardOutput_(standardOutput), terminal_(terminal) {}
+    PosixSystem(OutputChannel& standardOutput, Terminal& terminal)
+        : standardOutput_(standardOutput), terminal_(terminal) {}
 
     void TakeOver(TextScreen& screen) override {
         terminal_.TakeOver();
         screen.StartScreen(1, 1);
     }
-
-    void GiveBack(TextScreen&, EndPlace place) override {
-        standardOutput_.FlushQuietly();
-        terminal_.GiveBack(place);
-    }
-
-    void Update() override {
-        terminal_.HandleSignals();
+    void GiveBack(EndPlace place) override { terminal_.GiveBack(place); }
+    void ActOnEvents() override { terminal_.HandleSignals(); }
+    void Present(CursorShape shape) override {
         standardOutput_.Flush();
-        terminal_.Present(CursorShape::Hidden);
+        terminal_.Present(shape);
     }
-
     void WaitForEvent(std::chrono::milliseconds most) override {
         if (SignalsPending()) return;
         pollfd wake{SignalWakeFd(), POLLIN, 0};
         if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count())) > 0) DrainSignalWake();
     }
+    // Keys left without echo are a failure too.
+    std::string GiveBackFailure() const override { return terminal_.restoreFailure(); }
 
 private:
     OutputChannel& standardOutput_;
@@ -159,35 +156,26 @@ int RunProgram(char** argv, const Program& program) {
     }
 
     TextScreen screen;
-    ProcessOutcome outcome;
+    ProcessEnd end;
     {
         TerminalKeyOptions keyOptions{description.capabilities.keys,
                                       terminal::EscapeTimeoutFrom(std::getenv("ESCDELAY"))};
         Terminal terminal(inputIsConsole ? 0 : -1, display, screen, std::move(description.capabilities));
         InstallSignalHandlers(inputIsConsole || display != nullptr);
         std::unique_ptr<RedirectedInput> redirected;
-        std::unique_ptr<KeySource> keys;
+        std::unique_ptr<KeyInput> keys;
         if (inputIsConsole) {
-            keys = std::make_unique<TerminalKeys>(0, terminal, standardOutput, std::move(keyOptions));
+            keys = std::make_unique<TerminalKeys>(0, terminal, std::move(keyOptions));
         } else {
-            redirected = std::make_unique<RedirectedInput>(0, terminal, standardOutput);
+            redirected = std::make_unique<RedirectedInput>(0);
             keys = std::make_unique<StreamKeys>(*redirected);
         }
-        PosixHost host({inputIsConsole, outputIsConsole, standardOutput, *keys, EnvironmentEntries(environ)},
-                       standardOutput, terminal);
-        outcome = RunInFrame(program, host, screen);
-        // Keys left without echo are a failure too: reported with the others, or beside a signal's end.
-        if (const std::string& failure = terminal.restoreFailure(); !failure.empty()) {
-            if (outcome.signal != 0 || !outcome.failure.empty()) {
-                WriteToStandardError(FailureReport(name, failure));
-            } else {
-                outcome.failure = failure;
-            }
-        }
+        PosixSystem system(standardOutput, terminal);
+        end = RunOnHost(program, system, *keys, standardOutput,
+                        {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen, name);
     }
     if (separateDisplay) ::close(separateDisplay->fd());
 
-    const ProcessEnd end = EndOf(outcome, standardOutput, name);
     if (!end.report.empty()) WriteToStandardError(end.report);
     if (end.signal != 0) return DieOfSignal(end.signal);
     return end.status;
