@@ -40,6 +40,7 @@ enum class InputKind {
     DevNull,       // the null device
     Closed,        // descriptor 0 closed
     HeldOpenPipe,  // the bytes of `input` through a pipe that stays open until the program has ended
+    Pipe,          // the bytes of `input` through a pipe that its writer has closed
 };
 
 enum class OutputKind {
@@ -88,7 +89,8 @@ Finished RunProgram(const Launch& launch) {
             break;
         case InputKind::Closed:
             break;
-        case InputKind::HeldOpenPipe: {
+        case InputKind::HeldOpenPipe:
+        case InputKind::Pipe: {
             int ends[2];
             if (::pipe2(ends, O_CLOEXEC) == 0) {
                 inputFd = ends[0];
@@ -96,6 +98,10 @@ Finished RunProgram(const Launch& launch) {
                 // Small: fits in the pipe.
                 [[maybe_unused]] const ssize_t written =
                     ::write(heldInputWriter, launch.input.data(), launch.input.size());
+                if (launch.inputKind == InputKind::Pipe) {
+                    ::close(heldInputWriter);
+                    heldInputWriter = -1;
+                }
             }
             break;
         }
@@ -339,12 +345,16 @@ TEST(RedirectedStreams, BytesAndStatusOfEachRun) {
          .output = Pass15And20(""),
          .status = 0},
     };
-    for (const RedirectedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Finished run = RunProgram({.input = c.input, .environment = c.environment});
-        EXPECT_EQ(run.ending, "exit " + std::to_string(c.status));
-        EXPECT_TRUE(run.output == c.output) << Difference(c.output, run.output);
-        EXPECT_EQ(Escaped(run.errors), "");
+    // From a file, and through a pipe that is closed after its bytes: the end of the pipe is the end of the input.
+    for (const InputKind kind : {InputKind::File, InputKind::Pipe}) {
+        for (const RedirectedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == InputKind::Pipe ? ", through a pipe" : ", from a file"));
+            ASSERT_LT(c.input.size(), std::size_t{4096}) << "more than a pipe surely holds";
+            const Finished run = RunProgram({.input = c.input, .environment = c.environment, .inputKind = kind});
+            EXPECT_EQ(run.ending, "exit " + std::to_string(c.status));
+            EXPECT_TRUE(run.output == c.output) << Difference(c.output, run.output);
+            EXPECT_EQ(Escaped(run.errors), "");
+        }
     }
 }
 

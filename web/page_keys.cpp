@@ -13,6 +13,8 @@ namespace chill::web {
 namespace {
 
 constexpr unsigned kAltGraphBit = 0x100;
+// The most keys one drain takes, so that the time of a batch is looked at often enough.
+constexpr std::size_t kKeysPerDrain = 256;
 
 // The bodies are JavaScript, which clang-format would take apart.
 // clang-format off
@@ -27,6 +29,8 @@ EM_JS(int, PageTakeEvent, (char* name, char* code, int size, unsigned* modifiers
     HEAPU32[modifiers >> 2] = event.modifiers | (event.altGraph ? 0x100 : 0);
     return event.key ? 0 : event.character;
 });
+// Whether the page has queued an event.
+EM_JS(int, PageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
 // Waits until the page has queued an event.
 EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.page.nextEvent(); });
 EM_JS(void, PageDiscardEvents, (), { Module.page.discardEvents(); });
@@ -34,46 +38,46 @@ EM_JS(void, PageDiscardEvents, (), { Module.page.discardEvents(); });
 
 }  // namespace
 
-bool PageKeys::TakeArrived() {
-    bool any = false;
+void PageKeys::Drain(std::vector<KeyCode>& keys) {
+    if (PageHasEvent() == 0) return;
+    const double now = emscripten_get_now();
+    if (batchStart_ < 0) {
+        batchStart_ = now;
+    } else if (now - batchStart_ >= kBatchMs) {
+        // The browser runs (its timers, its drawing, the user's clicks) before the program takes more.
+        host_.Present(CursorShape::Hidden);
+        emscripten_sleep(0);
+        batchStart_ = emscripten_get_now();
+    }
     std::array<char, 32> name{};
     std::array<char, 32> code{};
-    for (;;) {
+    for (std::size_t taken = 0; taken < kKeysPerDrain; ++taken) {
         unsigned modifiers = 0;
-        const int taken = PageTakeEvent(name.data(), code.data(), static_cast<int>(name.size()), &modifiers);
-        if (taken < 0) return any;
-        BrowserEvent event;
-        if (taken == 0) {
-            event.key = std::string_view(name.data());
+        const int event = PageTakeEvent(name.data(), code.data(), static_cast<int>(name.size()), &modifiers);
+        if (event < 0) return;
+        BrowserEvent browser;
+        if (event == 0) {
+            browser.key = std::string_view(name.data());
         } else {
-            event.character = static_cast<char32_t>(taken);
-            event.code = std::string_view(code.data());
+            browser.character = static_cast<char32_t>(event);
+            browser.code = std::string_view(code.data());
         }
-        event.modifiers = modifiers & kAllModifiers;
-        event.altGraph = (modifiers & kAltGraphBit) != 0;
-        const std::optional<KeyCode> key = KeyOfBrowserEvent(event);
-        if (!key) continue;
-        keys_.push_back(*key);
-        any = true;
+        browser.modifiers = modifiers & kAllModifiers;
+        browser.altGraph = (modifiers & kAltGraphBit) != 0;
+        if (const std::optional<KeyCode> key = KeyOfBrowserEvent(browser)) keys.push_back(*key);
     }
 }
 
-bool PageKeys::KeyWaiting() { return !keys_.empty() || TakeArrived(); }
-
-KeyCode PageKeys::ReadKey(CursorShape shape) {
-    while (keys_.empty() && !TakeArrived()) {
-        standardOutput_.Flush();
-        display_.Present(shape);
+KeyInput::Woken PageKeys::Wait(std::optional<std::chrono::milliseconds> most) {
+    batchStart_ = -1;
+    if (most) {
+        emscripten_sleep(static_cast<unsigned>(most->count()));
+    } else {
         PageWaitForEvent();
     }
-    const KeyCode key = keys_.front();
-    keys_.pop_front();
-    return key;
+    return Woken::Arrived;
 }
 
-void PageKeys::DiscardTypeAhead() {
-    PageDiscardEvents();
-    keys_.clear();
-}
+void PageKeys::Discard() { PageDiscardEvents(); }
 
 }  // namespace chill::web

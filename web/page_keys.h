@@ -1,32 +1,34 @@
-// Web host: keys from the browser's keyboard events, as the page queues them. A read that finds none brings the
-// page up to date and waits on the page's next event: the program's stack is put aside meanwhile (Asyncify), so
-// that the browser runs while the program waits, and the errors and ends unwind through the read as elsewhere.
+// Web host: keys from the browser's keyboard events, as the page queues them, for the shared key pump
+// (host/key_pump.h). A wait waits on the page's next event: the program's stack is put aside meanwhile (Asyncify),
+// so that the browser runs while the program waits, and the errors and ends unwind through the wait as elsewhere.
+// A long run of keys (a paste) is taken in batches, the browser running between them: once a batch has taken its
+// time, the page is brought up to date and the program yields to the browser before it takes more.
 #pragma once
 
-#include <deque>
+#include <chrono>
+#include <optional>
+#include <vector>
 
 #include "console/keys.h"
-#include "runtime/buffered_output.h"
-#include "web/page_display.h"
+#include "host/key_pump.h"
 
 namespace chill::web {
 
-class PageKeys : public KeySource {
+class PageKeys final : public KeyInput {
 public:
-    PageKeys(PageDisplay& display, BufferedOutput& standardOutput)
-        : display_(display), standardOutput_(standardOutput) {}
+    // host: what brings the page up to date before the program yields.
+    explicit PageKeys(HostEvents& host) : host_(host) {}
 
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override;
+    void Drain(std::vector<KeyCode>& keys) override;
+    Woken Wait(std::optional<std::chrono::milliseconds> most) override;
+    void Discard() override;
+
+    // How long the program takes keys before it yields to the browser.
+    static constexpr double kBatchMs = 12;
 
 private:
-    // Takes the events the page has queued, as keys; false when none was a key.
-    bool TakeArrived();
-
-    PageDisplay& display_;
-    BufferedOutput& standardOutput_;
-    std::deque<KeyCode> keys_;
+    HostEvents& host_;
+    double batchStart_ = -1;  // when the program last took keys after a wait or a yield (ms); -1: not since
 };
 
 }  // namespace chill::web

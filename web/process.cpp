@@ -6,9 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "host/process_end.h"
+#include "host/run.h"
 #include "runtime/buffered_output.h"
-#include "runtime/frame.h"
 #include "runtime/host.h"
 #include "web/page_display.h"
 #include "web/page_keys.h"
@@ -32,24 +31,19 @@ class PageOutput : public BufferedOutput {
     }
 };
 
-class WebHost : public Host {
+// The page's calls for the shared run: its display and its log.
+class WebSystem final : public HostSystem {
 public:
-    WebHost(StandardStreams streams, PageOutput& standardOutput, PageDisplay& display)
-        : Host(std::move(streams)), standardOutput_(standardOutput), display_(display) {}
+    WebSystem(PageOutput& standardOutput, PageDisplay& display) : standardOutput_(standardOutput), display_(display) {}
 
     void TakeOver(TextScreen&) override { display_.TakeOver(); }
-
-    void GiveBack(TextScreen&, EndPlace) override {
-        standardOutput_.FlushQuietly();
-        display_.GiveBack();
-    }
-
-    void Update() override {
+    void GiveBack(EndPlace) override { display_.GiveBack(); }
+    void ActOnEvents() override {}  // nothing but keys arrives on a page
+    void Present(CursorShape shape) override {
         standardOutput_.Flush();
-        display_.Present(CursorShape::Hidden);
+        display_.Present(shape);
     }
-
-    // Nothing but keys arrives on a page: the wait lasts its whole time, the browser running meanwhile.
+    // The wait lasts its whole time, the browser running meanwhile.
     void WaitForEvent(std::chrono::milliseconds most) override {
         emscripten_sleep(static_cast<unsigned>(most.count()));
     }
@@ -69,10 +63,10 @@ int RunProgram(char** argv, const Program& program) {
     PageOutput standardOutput;
     TextScreen screen;
     PageDisplay display(screen);
-    PageKeys keys(display, standardOutput);
-    WebHost host({true, true, standardOutput, keys, {}}, standardOutput, display);
-    const ProcessOutcome outcome = RunInFrame(program, host, screen);
-    const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
+    WebSystem system(standardOutput, display);
+    PageKeys keys(system);
+    const ProcessEnd end = RunOnHost(program, system, keys, standardOutput, {true, true, {}}, screen,
+                                     argv != nullptr ? argv[0] : nullptr);
     // A page has no signals: an end requested from outside has the shared status of such an end.
     const int status = end.signal != 0 ? kExitEndedFromOutside : end.status;
     PageShowEnd(status, end.report.c_str());

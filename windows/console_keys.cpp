@@ -32,12 +32,6 @@ struct BlockingRead {
 
 [[noreturn]] void ConsoleWentAway() { EndOnHostFailure(std::string(kConsoleWentAway)); }
 
-// Waits for the handle or a control event.
-void WaitForInputOrControl(HANDLE input) {
-    const HANDLE handles[2] = {input, ControlWake()};
-    WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles, FALSE, INFINITE);
-}
-
 }  // namespace
 
 void HandleControlEnd() {
@@ -47,8 +41,7 @@ void HandleControlEnd() {
 
 // --- The console input buffer ---------------------------------------------------------------------------------
 
-ConsoleKeys::ConsoleKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
-    : input_(input), display_(display), standardOutput_(standardOutput) {}
+ConsoleKeys::ConsoleKeys(HANDLE input, ConsoleDisplay& display) : input_(input), display_(display) {}
 
 void ConsoleKeys::TakeOver() {
     DWORD mode = 0;
@@ -65,12 +58,12 @@ void ConsoleKeys::GiveBack() {
     modeFound_.reset();
 }
 
-bool ConsoleKeys::ReadAvailable() {
-    bool any = false;
+void ConsoleKeys::Drain(std::vector<KeyCode>& keys) {
+    const std::size_t before = keys.size();
     for (;;) {
         DWORD count = 0;
         if (GetNumberOfConsoleInputEvents(input_, &count) == 0) ConsoleWentAway();
-        if (count == 0) return any;
+        if (count == 0) break;
         INPUT_RECORD events[kEventsPerRead];
         DWORD read = 0;
         if (ReadConsoleInputW(input_, events, kEventsPerRead, &read) == 0) ConsoleWentAway();
@@ -82,52 +75,36 @@ bool ConsoleKeys::ReadAvailable() {
                 {event.bKeyDown != 0, event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
                  event.dwControlKeyState});
             if (!key) continue;
-            for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys_.push_back(*key);
-            any = true;
+            keys.insert(keys.end(), std::max<WORD>(event.wRepeatCount, 1), *key);
         }
     }
+    if (keys.size() == before && TakeBreak()) keys.push_back(kKeyBreak);
 }
 
-bool ConsoleKeys::KeyWaiting() {
-    if (next_ < keys_.size() || BreakPending()) return true;
-    ReadAvailable();
-    return next_ < keys_.size() || BreakPending();
+KeyInput::Woken ConsoleKeys::Wait(std::optional<std::chrono::milliseconds> most) {
+    const HANDLE handles[2] = {input_, ControlWake()};
+    const DWORD wait = most ? static_cast<DWORD>(most->count()) : INFINITE;
+    return WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles, FALSE, wait) == WAIT_TIMEOUT
+               ? Woken::TimedOut
+               : Woken::Arrived;
 }
 
-KeyCode ConsoleKeys::ReadKey(CursorShape shape) {
-    for (;;) {
-        HandleControlEnd();
-        if (next_ < keys_.size()) {
-            const KeyCode key = keys_[next_++];
-            if (next_ == keys_.size()) {
-                keys_.clear();
-                next_ = 0;
-            }
-            return key;
-        }
-        if (ReadAvailable()) continue;
-        // A break from the control handler comes after the keys that were typed before it.
-        if (TakeBreak()) return kKeyBreak;
-        standardOutput_.Flush();
-        display_.Present(shape);
-        WaitForInputOrControl(input_);
-    }
-}
-
-void ConsoleKeys::DiscardTypeAhead() {
+void ConsoleKeys::Discard() {
     FlushConsoleInputBuffer(input_);
-    keys_.clear();
-    next_ = 0;
     DiscardBreaks();
 }
 
 // --- Redirected standard input --------------------------------------------------------------------------------
 
-RedirectedInput::RedirectedInput(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput)
-    : input_(input), pipe_(GetFileType(input) == FILE_TYPE_PIPE), display_(display), standardOutput_(standardOutput) {}
+RedirectedInput::RedirectedInput(HANDLE input) : input_(input), pipe_(GetFileType(input) == FILE_TYPE_PIPE) {}
+
+bool RedirectedInput::CanPeek() {
+    DWORD available = 0;
+    return PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) != 0;
+}
 
 // Whether a read would return at once: always for a file or a device, for a pipe when it holds bytes or has
-// been closed. A pipe that cannot be asked counts as empty.
+// been closed. A pipe that cannot be asked counts as empty: the read after the wait blocks.
 bool RedirectedInput::Ready() {
     if (!pipe_) return true;
     DWORD available = 0;
@@ -136,7 +113,9 @@ bool RedirectedInput::Ready() {
 }
 
 // A read that blocks is interrupted by a close of the console or a Ctrl-C (the control handler cancels it). A pipe's
-// read that succeeds with no byte is a writer's empty write, not the end: only the pipe's closing is.
+// read that succeeds with no byte is a writer's empty write, not the end, where the pipe can still be asked what it
+// holds; where it cannot (Wine's pipe from a POSIX process, once its writer has closed it, reads no bytes with
+// success, again and again, and cannot be peeked), nothing tells such a read from the end, which it is taken for.
 ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), DWORD{1} << 30));
@@ -150,7 +129,7 @@ ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
     }
     HandleControlEnd();
     if (read && count > 0) return {Result::Kind::Bytes, count};
-    if (read) return {pipe_ ? Result::Kind::NotYet : Result::Kind::End};
+    if (read) return {pipe_ && CanPeek() ? Result::Kind::NotYet : Result::Kind::End};
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {Result::Kind::End};
     // No standard input at all (a missing or closed handle) is an empty input, as the POSIX host's closed
     // descriptor 0 is.
@@ -158,15 +137,5 @@ ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
     if (error == ERROR_OPERATION_ABORTED) return {Result::Kind::NotYet};
     return {Result::Kind::Failed, 0, SystemMessage(error)};
 }
-
-void RedirectedInput::ActOnEvents() { HandleControlEnd(); }
-
-void RedirectedInput::BeforeWait(CursorShape shape) {
-    HandleControlEnd();
-    standardOutput_.Flush();
-    display_.Present(shape);
-}
-
-bool RedirectedInput::Wait() { return true; }  // the read blocks, until bytes, the end or a close
 
 }  // namespace chill::windows

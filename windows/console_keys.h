@@ -1,12 +1,12 @@
-// Windows host: where keys come from. ConsoleKeys reads the console's input buffer (key events, with Ctrl-C
-// and Ctrl-Break as keys); RedirectedInput reads a redirected standard input for the shared redirected key
-// source. Both bring standard output and the display up to date before they wait, and
-// end the program when the console is closed meanwhile.
+// Windows host: where keys come from, for the shared key pump (host/key_pump.h). ConsoleKeys reads the console's
+// input buffer (key events, with Ctrl-C and Ctrl-Break as keys); RedirectedInput reads a redirected standard input
+// for the shared redirected keys. Both wait for their input or a control event.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "host/key_pump.h"
 #include "host/stream_keys.h"
 #include "windows/console_display.h"
 #include "windows/handle_output.h"
@@ -25,47 +26,43 @@ namespace chill::windows {
 // requested.
 void HandleControlEnd();
 
-class ConsoleKeys : public KeySource {
+// The console's input buffer as the key pump's input (host/key_pump.h).
+class ConsoleKeys final : public KeyInput {
 public:
-    ConsoleKeys(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
+    ConsoleKeys(HANDLE input, ConsoleDisplay& display);
 
     // Keys without line editing, echo or Ctrl-C processing, and with the window's size changes; GiveBack gives
     // back the mode found. GiveBack is idempotent.
     void TakeOver();
     void GiveBack();
 
-    bool KeyWaiting() override;
-    KeyCode ReadKey(CursorShape shape) override;
-    void DiscardTypeAhead() override;
+    // The keys of the events that have arrived, then a break from the control handler, which comes after the keys
+    // typed before it.
+    void Drain(std::vector<KeyCode>& keys) override;
+    Woken Wait(std::optional<std::chrono::milliseconds> most) override;
+    void Discard() override;
 
 private:
-    // Reads the events that have arrived without waiting; false when none had.
-    bool ReadAvailable();
-
     HANDLE input_;
     ConsoleDisplay& display_;
-    HandleOutput& standardOutput_;
     std::optional<DWORD> modeFound_;
     ConsoleKeyMapping mapping_;
-    std::vector<KeyCode> keys_;
-    std::size_t next_ = 0;
 };
 
-// Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).
-class RedirectedInput : public ByteInput {
+// Redirected standard input as a byte input for the shared redirected keys (host/stream_keys.h).
+class RedirectedInput final : public ByteInput {
 public:
-    RedirectedInput(HANDLE input, ConsoleDisplay& display, HandleOutput& standardOutput);
+    explicit RedirectedInput(HANDLE input);
     bool Ready() override;
     Result Read(std::span<std::uint8_t> into) override;
-    void ActOnEvents() override;
-    void BeforeWait(CursorShape shape) override;
-    bool Wait() override;
+    bool Wait() override { return true; }  // the read blocks, until bytes, the end, a close or a Ctrl-C
 
 private:
+    // Whether the pipe can be asked what it holds (false: it cannot, or it has been closed).
+    bool CanPeek();
+
     HANDLE input_;
     bool pipe_;
-    ConsoleDisplay& display_;
-    HandleOutput& standardOutput_;
 };
 
 }  // namespace chill::windows

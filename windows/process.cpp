@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/process_end.h"
+#include "host/run.h"
 #include "host/stream_keys.h"
-#include "runtime/frame.h"
 #include "runtime/host.h"
 #include "windows/console_display.h"
 #include "windows/console_keys.h"
@@ -39,11 +39,12 @@ HANDLE OpenConsoleOutput() {
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
-class WindowsHost : public Host {
+// The Windows system's calls for the shared run: the console's control events, its input mode and its display,
+// and standard output.
+class WindowsSystem final : public HostSystem {
 public:
-    WindowsHost(StandardStreams streams, HandleOutput& standardOutput, ConsoleKeys* consoleKeys,
-                ConsoleDisplay& display)
-        : Host(std::move(streams)), standardOutput_(standardOutput), consoleKeys_(consoleKeys), display_(display) {}
+    WindowsSystem(HandleOutput& standardOutput, ConsoleKeys* consoleKeys, ConsoleDisplay& display)
+        : standardOutput_(standardOutput), consoleKeys_(consoleKeys), display_(display) {}
 
     // The control handler and the crash handler come first, so that every end from here on gives the console back.
     void TakeOver(TextScreen& screen) override {
@@ -57,17 +58,17 @@ public:
         }
     }
 
-    void GiveBack(TextScreen&, EndPlace place) override {
-        standardOutput_.FlushQuietly();
+    void GiveBack(EndPlace place) override {
         display_.GiveBack(place);
         if (consoleKeys_ != nullptr) consoleKeys_->GiveBack();
         RemoveControlHandler();
     }
 
-    void Update() override {
-        HandleControlEnd();
+    void ActOnEvents() override { HandleControlEnd(); }
+
+    void Present(CursorShape shape) override {
         standardOutput_.Flush();
-        display_.Present(CursorShape::Hidden);
+        display_.Present(shape);
     }
 
     void WaitForEvent(std::chrono::milliseconds most) override {
@@ -116,26 +117,26 @@ int RunProgram(char** argv, const Program& program) {
 
     HandleOutput standardOutput(output);
     TextScreen screen;
-    ProcessOutcome outcome;
+    ProcessEnd end;
     {
         ConsoleDisplay display(displayHandle, screen);
         std::unique_ptr<ConsoleKeys> consoleKeys;
         std::unique_ptr<RedirectedInput> redirected;
-        std::unique_ptr<KeySource> streamKeys;
+        std::unique_ptr<StreamKeys> streamKeys;
         if (inputIsConsole) {
-            consoleKeys = std::make_unique<ConsoleKeys>(input, display, standardOutput);
+            consoleKeys = std::make_unique<ConsoleKeys>(input, display);
         } else {
-            redirected = std::make_unique<RedirectedInput>(input, display, standardOutput);
+            redirected = std::make_unique<RedirectedInput>(input);
             streamKeys = std::make_unique<StreamKeys>(*redirected);
         }
-        KeySource& keys = consoleKeys ? static_cast<KeySource&>(*consoleKeys) : *streamKeys;
-        WindowsHost host({inputIsConsole, outputIsConsole, standardOutput, keys, EnvironmentEntries(environ)},
-                         standardOutput, consoleKeys.get(), display);
-        outcome = RunInFrame(program, host, screen);
+        KeyInput& keys = consoleKeys ? static_cast<KeyInput&>(*consoleKeys) : *streamKeys;
+        WindowsSystem system(standardOutput, consoleKeys.get(), display);
+        end = RunOnHost(program, system, keys, standardOutput,
+                        {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen,
+                        argv != nullptr ? argv[0] : nullptr);
     }
     if (separateDisplay != nullptr) CloseHandle(separateDisplay);
 
-    const ProcessEnd end = EndOf(outcome, standardOutput, argv != nullptr ? argv[0] : nullptr);
     if (!end.report.empty()) WriteToStandardError(end.report);
     // An end requested from outside (Ctrl-C with redirected input, the console closed, a logoff): the status the
     // system gives it.

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { PosixProgram, launchBrowser, openPage, pageScreen, sameScreens, servePage, waitForRow } from "./support.mjs";
+import { PosixProgram, kDeadlineMs, launchBrowser, openPage, pageScreen, sameScreens, servePage, waitForRow } from "./support.mjs";
 
 // Keys by the program's names, as Playwright presses them and as tmux sends them.
 const kKeys = {
@@ -174,6 +174,41 @@ describe("what the page adds", () => {
     });
     await waitForRow(page, "(R)un again, or (E)xit? ");
     assert.match((await pageScreen(page)).rows.join("\n"), /The windchill temperature is -4 /);
+    await page.close();
+  });
+
+  test("a paste of a megabyte is typed whole, the page's timers running meanwhile", async () => {
+    const page = await openPage(browser, server.url);
+    const pass = "15\r20\rr\r";
+    const passes = Math.ceil((1 << 20) / pass.length);
+    const ticks = await page.evaluate(({pass, passes, deadline}) => {
+      let ticks = 0;
+      const timer = setInterval(() => ++ticks, 10);
+      const data = new DataTransfer();
+      data.setData("text/plain", pass.repeat(passes) + "30\r0\r");
+      document.getElementById("keyboard").dispatchEvent(
+          new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+      const before = ticks;
+      const start = performance.now();
+      return new Promise((resolve, reject) => {
+        const look = () => {
+          if (document.body.dataset.state === "waiting") {
+            clearInterval(timer);
+            resolve(ticks - before);
+          } else if (performance.now() - start > deadline) {
+            reject(new Error(`the paste was not typed within ${deadline} ms`));
+          } else {
+            setTimeout(look, 50);
+          }
+        };
+        look();
+      });
+    }, {pass, passes, deadline: kDeadlineMs});
+    const rows = (await pageScreen(page)).rows.join("\n");
+    assert.match(rows, /The windchill temperature is -48 /);
+    assert.match(rows, /\(R\)un again, or \(E\)xit\? /);
+    // The timers ran while the keys were taken: the tab never froze for the paste.
+    assert.ok(ticks >= 10, `${ticks} ticks of the page's timer during the paste`);
     await page.close();
   });
 

@@ -84,13 +84,48 @@
   // An event is a named key ({key, modifiers}) or a typed character ({character, code, modifiers, altGraph}),
   // code being the key's place on the keyboard; the modifiers are the bits Shift 1, Alt 2, Ctrl 4, and altGraph
   // whether AltGr made the character. The program gives them their meaning.
+  // The queue is taken from its head in linear time: a paste is queued as its text ({text, at}) and handed over a
+  // character at a time, and what was taken is dropped from the array in large steps.
   const queue = [];
+  let head = 0;
   let waiter = null;
   let running = false;
   let firstWait = true;
 
+  const hasEvent = () => head < queue.length;
+  function clearQueue() {
+    queue.length = 0;
+    head = 0;
+  }
+  function takeEvent() {
+    while (head < queue.length) {
+      const item = queue[head];
+      if (item.text === undefined) {
+        queue[head++] = undefined;
+        return item;
+      }
+      if (item.at < item.text.length) {
+        const character = item.text.codePointAt(item.at);
+        item.at += character > 0xffff ? 2 : 1;
+        if (character === 10) return {key: "Enter", modifiers: 0};
+        if (character === 9) return {key: "Tab", modifiers: 0};
+        return {character, modifiers: item.modifiers};
+      }
+      queue[head++] = undefined;
+    }
+    if (head > 0) clearQueue();
+    return undefined;
+  }
+  function compactQueue() {
+    if (head > 1024 && head * 2 > queue.length) {
+      queue.splice(0, head);
+      head = 0;
+    }
+  }
+
   function send(event) {
     if (!running) return;
+    compactQueue();
     queue.push(event);
     if (waiter !== null) {
       const wake = waiter;
@@ -100,16 +135,9 @@
     }
   }
   const modifiersOf = (e) => (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.ctrlKey ? 4 : 0);
+  // Typed text (a paste, what an input method composed): its line ends as Enter, its tabs as Tab.
   const sendCharacters = (text, modifiers = 0) => {
-    for (const character of text.replace(/\r\n?/g, "\n")) {
-      if (character === "\n") {
-        send({key: "Enter", modifiers: 0});
-      } else if (character === "\t") {
-        send({key: "Tab", modifiers: 0});
-      } else {
-        send({character: character.codePointAt(0), modifiers});
-      }
-    }
+    if (text.length > 0) send({text: text.replace(/\r\n?/g, "\n"), at: 0, modifiers});
   };
 
   const kModifierKeys = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock", "NumLock",
@@ -177,16 +205,15 @@
     drawRow,
     placeCursor,
     bell,
-    takeEvent: () => queue.shift(),
-    discardEvents: () => {
-      queue.length = 0;
-    },
+    takeEvent,
+    hasEvent,
+    discardEvents: clearQueue,
     nextEvent: () => {
       if (firstWait) {
         firstWait = false;
         performance.mark("chill-first-screen");
       }
-      if (queue.length > 0) return Promise.resolve();
+      if (hasEvent()) return Promise.resolve();
       document.body.dataset.state = "waiting";  // for a key, with the screen up to date
       return new Promise((resolve) => {
         waiter = resolve;
@@ -195,7 +222,7 @@
     writeOutput: (bytes) => console.log(String.fromCharCode.apply(null, bytes)),
     ended: (status, report) => {
       running = false;
-      queue.length = 0;
+      clearQueue();
       if (report) console.error(report);
       endText.textContent = report + "The program ended with status " + status + ".";
       end.dataset.status = status;
