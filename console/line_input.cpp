@@ -25,7 +25,8 @@ void EndEntryLine(ProgramIo& io) {
     if (!io.outputIsConsole() && io.inputIsConsole) io.screen.NewLine();
 }
 
-void WriteFailure(ScreenOutput& output, std::optional<ErrorCode> error) {
+// The failure of a conversion: its error's text (when it has one) and "Redo from start".
+void WriteRedoFromStart(ScreenOutput& output, std::optional<ErrorCode> error) {
     if (error) {
         output.WriteLineEnd();
         if (auto text = FindMessage(MessageKeyOf(*error))) output.Write(*text);
@@ -147,7 +148,7 @@ void RunStatement(ProgramIo& io, Prompt prompt, std::uint8_t flags, Convert conv
         if ((flags & InputDescriptor::keepCursorOnLine) == 0) EndEntryLine(io);
         std::optional<ErrorCode> error;
         if (convert(std::string_view(entry), error)) return;
-        WriteFailure(io.output, error);
+        WriteRedoFromStart(io.output, error);
     }
 }
 

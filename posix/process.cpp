@@ -147,7 +147,7 @@ int RunProgram(char** argv, const Program& program) {
     TerminalDescription description;
     if (display != nullptr) {
         description = DescribeTerminal(std::getenv("TERM"), display->fd());
-        if (description.kind == TerminalDescription::Kind::CannotShowScreen) {
+        if (description.cannotShowScreen) {
             if (separateDisplay) ::close(separateDisplay->fd());
             const char* term = std::getenv("TERM");
             WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "")));

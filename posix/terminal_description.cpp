@@ -112,21 +112,20 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
     TerminalDescription description;
     if (term == nullptr || *term == '\0') return description;
     if (terminal::CannotShowScreenByName(term)) {
-        description.kind = TerminalDescription::Kind::CannotShowScreen;
+        description.cannotShowScreen = true;
         return description;
     }
     int status = 0;
     if (::setupterm(term, fd, &status) != OK) {
         // No description (status 0), or no terminfo database (-1); a hard-copy terminal also ends up here.
-        if (status == 1) description.kind = TerminalDescription::Kind::CannotShowScreen;
+        if (status == 1) description.cannotShowScreen = true;
         return description;
     }
     const std::optional<std::string> address = Expanded(StringCapability("cup"), 4, 9);
     if (::tigetflag("hc") > 0 || !address || !terminal::IsAnsiCursorAddress(*address)) {
         // Hard copy, no cursor address, or one in another form than the ANSI one the program writes (vt52).
-        description.kind = TerminalDescription::Kind::CannotShowScreen;
+        description.cannotShowScreen = true;
     } else {
-        description.kind = TerminalDescription::Kind::Described;
         terminal::Capabilities& capabilities = description.capabilities;
         capabilities.backgroundColourErase = ::tigetflag("bce") > 0;
         const char* setShape = StringCapability("Ss");

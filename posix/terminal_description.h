@@ -5,13 +5,10 @@
 
 namespace chill::posix {
 
+// The capabilities come from TERM's description; with TERM unset, or without a description, an xterm-compatible
+// terminal is assumed.
 struct TerminalDescription {
-    enum class Kind : unsigned char {
-        BuiltIn,           // TERM unset, or without a description: an xterm-compatible terminal is assumed
-        Described,         // the capabilities come from TERM's description
-        CannotShowScreen,  // the terminal cannot move its cursor (TERM=dumb, a hard-copy terminal)
-    };
-    Kind kind = Kind::BuiltIn;
+    bool cannotShowScreen = false;  // the terminal cannot move its cursor (TERM=dumb, a hard-copy terminal)
     terminal::Capabilities capabilities;
 };
 

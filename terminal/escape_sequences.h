@@ -29,7 +29,6 @@
 // DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -167,19 +166,5 @@ inline void AppendDecset(std::string& out, const int* modes, std::size_t count) 
 inline void AppendDecrst(std::string& out, const int* modes, std::size_t count) {
     AppendDecPrivateModes(out, modes, count, 'l');
 }
-
-// The concatenation of fixed sequences as one constant, for strings that must exist before anything runs.
-template <const std::string_view&... parts>
-struct Joined {
-    static constexpr std::array<char, (parts.size() + ... + 0)> storage = [] {
-        std::array<char, (parts.size() + ... + 0)> result{};
-        std::size_t at = 0;
-        for (std::string_view part : {parts...}) {
-            for (char c : part) result[at++] = c;
-        }
-        return result;
-    }();
-    static constexpr std::string_view value{storage.data(), storage.size()};
-};
 
 }  // namespace chill::terminal::vt

@@ -9,7 +9,7 @@ namespace {
 // How long an end waits for the main thread to give the console back before the handler returns (and, for a
 // close, the system ends the process anyway), and how often meanwhile it interrupts a read that blocks: the main
 // thread may have been just about to begin one when the event came.
-constexpr DWORD kEndWaitMs = 4000;
+constexpr DWORD kGiveBackWaitMs = 4000;
 constexpr DWORD kInterruptEveryMs = 20;
 
 std::atomic<int> breaks{0};
@@ -26,7 +26,7 @@ HANDLE mainThread = nullptr;
 // read is interrupted, never another call: the main thread says when it reads.
 void AwaitEnd() {
     SetEvent(wake);
-    for (DWORD waited = 0; waited < kEndWaitMs; waited += kInterruptEveryMs) {
+    for (DWORD waited = 0; waited < kGiveBackWaitMs; waited += kInterruptEveryMs) {
         if (mainThread != nullptr && reading.load()) CancelSynchronousIo(mainThread);
         if (WaitForSingleObject(endDone, kInterruptEveryMs) == WAIT_OBJECT_0) return;
     }
