@@ -86,8 +86,8 @@ struct KeyEvent {
     char32_t character = 0;  // what the key typed with the modifiers held (0: nothing)
     char32_t unshifted = 0;  // what it types with nothing held, where the host knows it (0: not known)
     Modifiers modifiers = 0;
-    bool altGr = false;        // the character was made with AltGr
-    bool altRelease = false;   // the release of Alt, with the character (if any) the system composed
+    bool altGr = false;         // the character was made with AltGr
+    bool altRelease = false;    // the release of Alt, with the character (if any) the system composed
     bool numpadDigits = false;  // with altRelease: digits of the keypad were typed while Alt was held
 };
 

@@ -24,26 +24,27 @@ std::string CannotShowScreenFailure(std::string_view term) {
 
 void EndOnHostFailure(std::string failure) { throw ProgramEnd{ProgramEnd::Kind::HostFailure, 0, std::move(failure)}; }
 
-std::string FailureReport(const char* programName, std::string_view failure) {
-    std::string line = programName != nullptr && *programName != '\0' ? programName : "chill";
-    line += ": ";
-    line += failure;
-    line += '\n';
-    return line;
+std::string FailureReport(const char* programName, std::string_view failures) {
+    const std::string_view name = programName != nullptr && *programName != '\0' ? programName : "chill";
+    std::string report;
+    while (!failures.empty()) {
+        const std::size_t end = failures.find('\n');
+        report += name;
+        report += ": ";
+        report += failures.substr(0, end);
+        report += '\n';
+        failures.remove_prefix(end == std::string_view::npos ? failures.size() : end + 1);
+    }
+    return report;
 }
 
-ProcessEnd EndOf(const ProcessOutcome& outcome, const BufferedOutput& standardOutput, const char* programName) {
-    ProcessEnd end;
-    std::string failure = outcome.failure;
-    if (failure.empty() && standardOutput.failed()) failure = standardOutput.failure();
-    if (!failure.empty()) {
-        end.report = FailureReport(programName, failure);
-        end.status = outcome.status != kExitNormal ? outcome.status : kExitHostFailure;
-        return end;
+ProcessOutcome EndOf(ProcessOutcome outcome, const BufferedOutput& standardOutput) {
+    if (outcome.failure.empty() && standardOutput.failed()) outcome.failure = standardOutput.failure();
+    if (!outcome.failure.empty()) {
+        if (outcome.status == kExitNormal) outcome.status = kExitHostFailure;
+        outcome.signal = 0;
     }
-    end.signal = outcome.signal;
-    end.status = outcome.status;
-    return end;
+    return outcome;
 }
 
 }  // namespace chill

@@ -1,5 +1,5 @@
-// How every host ends its process once the run-time frame has returned, and the texts of its failures: one rule
-// for the exit status, one form of the line on standard error.
+// How every host ends its process once the run-time frame has returned (runtime/frame.h's ProcessOutcome), and
+// the texts of its failures: one rule for the exit status, one form of the line on standard error.
 #pragma once
 
 #include <string>
@@ -24,24 +24,17 @@ std::string CannotShowScreenFailure(std::string_view term);
 // Raises the program end of a host failure; never returns.
 [[noreturn]] void EndOnHostFailure(std::string failure);
 
-// How the process ends: the line for standard error (empty when none), then the exit status, or a signal to die
-// of (which a host without signals carries out as its own status for an end requested from outside).
-struct ProcessEnd {
-    std::string report;
-    int status = kExitNormal;
-    int signal = 0;
-};
-
 // The exit status of an end requested from outside (an interrupt, the console closed, a logoff) on a host without
 // signals to die of: the status with which such a system (Windows: STATUS_CONTROL_C_EXIT) ends a process itself on
 // Ctrl-C or when its console is closed.
 inline constexpr int kExitEndedFromOutside = static_cast<int>(0xC000013AU);
 
-// The end of a run: a failure of the host (or of standard output, found only at the last flush) is reported with
-// a status that is never 0; otherwise a signal, or the frame's status.
-ProcessEnd EndOf(const ProcessOutcome& outcome, const BufferedOutput& standardOutput, const char* programName);
+// How the process ends after a run: a failure of the host (or of standard output, found only at the last flush) is
+// reported with a status that is never 0, and no signal; otherwise a signal, or the frame's status.
+ProcessOutcome EndOf(ProcessOutcome outcome, const BufferedOutput& standardOutput);
 
-// The line on standard error for a failure: "<program>: <failure>" and a line feed.
-std::string FailureReport(const char* programName, std::string_view failure);
+// What standard error gets for the failures (one a line): "<program>: <failure>" and a line feed for each; nothing
+// for none.
+std::string FailureReport(const char* programName, std::string_view failures);
 
 }  // namespace chill

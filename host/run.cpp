@@ -35,25 +35,21 @@ private:
 
 }  // namespace
 
-ProcessEnd RunOnHost(const Program& program, HostSystem& system, KeyInput& keys, BufferedOutput& standardOutput,
-                     RunStreams streams, TextScreen& screen, const char* programName) {
+ProcessOutcome RunOnHost(const Program& program, HostSystem& system, KeyInput& keys, BufferedOutput& standardOutput,
+                         RunStreams streams, TextScreen& screen) {
     KeyPump pump(keys, system);
-    SystemHost host({streams.inputIsConsole, streams.outputIsConsole, standardOutput, pump,
-                     std::move(streams.environment)},
-                    system, standardOutput);
+    SystemHost host(
+        {streams.inputIsConsole, streams.outputIsConsole, standardOutput, pump, std::move(streams.environment)}, system,
+        standardOutput);
     ProcessOutcome outcome = RunInFrame(program, host, screen);
-    // A failure of the give-back is a failure too: reported with the others, or beside a signal's end.
-    std::string besides;
-    if (std::string failure = system.GiveBackFailure(); !failure.empty()) {
-        if (outcome.signal != 0 || !outcome.failure.empty()) {
-            besides = FailureReport(programName, failure);
-        } else {
-            outcome.failure = std::move(failure);
-        }
-    }
-    ProcessEnd end = EndOf(outcome, standardOutput, programName);
-    end.report.insert(0, besides);
-    return end;
+    // A failure of the give-back (keys left without echo) is a failure too: the run's failure when it had none, or
+    // reported before it, and beside a signal's end.
+    std::string giveBack = system.GiveBackFailure();
+    const bool besides = !giveBack.empty() && (outcome.signal != 0 || !outcome.failure.empty());
+    if (!giveBack.empty() && !besides) outcome.failure = giveBack;
+    outcome = EndOf(std::move(outcome), standardOutput);
+    if (besides) outcome.failure = outcome.failure.empty() ? giveBack : giveBack + '\n' + outcome.failure;
+    return outcome;
 }
 
 }  // namespace chill

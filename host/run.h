@@ -12,6 +12,7 @@
 #include "host/key_pump.h"
 #include "host/process_end.h"
 #include "runtime/buffered_output.h"
+#include "runtime/frame.h"
 #include "runtime/host.h"
 
 namespace chill {
@@ -38,8 +39,9 @@ struct RunStreams {
     std::vector<std::string_view> environment;
 };
 
-// Runs the program on the system, keys from `keys`, and returns how the process ends (the system given back).
-ProcessEnd RunOnHost(const Program& program, HostSystem& system, KeyInput& keys, BufferedOutput& standardOutput,
-                     RunStreams streams, TextScreen& screen, const char* programName);
+// Runs the program on the system, keys from `keys`, and returns how the process ends (the system given back):
+// the host writes the failures' report (FailureReport) and ends with the status or the signal.
+ProcessOutcome RunOnHost(const Program& program, HostSystem& system, KeyInput& keys, BufferedOutput& standardOutput,
+                         RunStreams streams, TextScreen& screen);
 
 }  // namespace chill

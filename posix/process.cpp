@@ -156,7 +156,7 @@ int RunProgram(char** argv, const Program& program) {
     }
 
     TextScreen screen;
-    ProcessEnd end;
+    ProcessOutcome outcome;
     {
         TerminalKeyOptions keyOptions{description.capabilities.keys,
                                       terminal::EscapeTimeoutFrom(std::getenv("ESCDELAY"))};
@@ -171,14 +171,14 @@ int RunProgram(char** argv, const Program& program) {
             keys = std::make_unique<StreamKeys>(*redirected);
         }
         PosixSystem system(standardOutput, terminal);
-        end = RunOnHost(program, system, *keys, standardOutput,
-                        {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen, name);
+        outcome = RunOnHost(program, system, *keys, standardOutput,
+                            {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen);
     }
     if (separateDisplay) ::close(separateDisplay->fd());
 
-    if (!end.report.empty()) WriteToStandardError(end.report);
-    if (end.signal != 0) return DieOfSignal(end.signal);
-    return end.status;
+    if (!outcome.failure.empty()) WriteToStandardError(FailureReport(name, outcome.failure));
+    if (outcome.signal != 0) return DieOfSignal(outcome.signal);
+    return outcome.status;
 }
 
 }  // namespace chill

@@ -26,11 +26,11 @@ inline constexpr int kExitFatalError = 255;  // a fatal system error
 // answer. It lasts its full time whatever events arrive; they are acted on as they come.
 inline constexpr std::chrono::milliseconds kExitPause{150};
 
-// How the process ends: the exit status, or a signal to die of once the console is given back.
+// How the process ends: the exit status, or a signal to die of once the console is given back, and what failed.
 struct ProcessOutcome {
     int status = kExitNormal;
     int signal = 0;
-    std::string failure;  // one line for standard error when the host failed (the terminal went away, ...)
+    std::string failure;  // for standard error when the host failed (the terminal went away, ...), one a line
 };
 
 // Runs the program from its start to its end and returns how the process must end. Every end has given the

@@ -102,14 +102,30 @@ TEST(KeyPump, PresentsOnlyBeforeItWaits) {
         {"keys already arrived: no present, no wait", {'1', '5'}, {}, 2, {'1', '5'}, {}},
         {"no key yet: the display, then the wait", {}, {{{'a'}}}, 1, {'a'}, {"present 1", "wait"}},
         {"keys arrive together: one wait for all", {}, {{{'a', 'b', 'c'}}}, 3, {'a', 'b', 'c'}, {"present 1", "wait"}},
-        {"a wait that brings nothing waits again", {}, {{}, {{'a'}}}, 1, {'a'},
+        {"a wait that brings nothing waits again",
+         {},
+         {{}, {{'a'}}},
+         1,
+         {'a'},
          {"present 1", "wait", "present 1", "wait"}},
-        {"the start of a key: its short wait, the display untouched, then its expiry", {}, {{{}, true}, {}}, 1,
-         {kKeyEscape}, {"present 1", "wait", "wait 25", "expire"}},
-        {"the rest of a key in time: no expiry", {}, {{{}, true}, {{kKeyLeft}}}, 1, {kKeyLeft},
+        {"the start of a key: its short wait, the display untouched, then its expiry",
+         {},
+         {{{}, true}, {}},
+         1,
+         {kKeyEscape},
+         {"present 1", "wait", "wait 25", "expire"}},
+        {"the rest of a key in time: no expiry",
+         {},
+         {{{}, true}, {{kKeyLeft}}},
+         1,
+         {kKeyLeft},
          {"present 1", "wait", "wait 25"}},
-        {"the end after keys: the keys first, then the end again and again", {}, {{{'x'}, false, true}}, 3,
-         {'x', kKeyEndOfInput, kKeyEndOfInput}, {"present 1", "wait"}},
+        {"the end after keys: the keys first, then the end again and again",
+         {},
+         {{{'x'}, false, true}},
+         3,
+         {'x', kKeyEndOfInput, kKeyEndOfInput},
+         {"present 1", "wait"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,8 +205,7 @@ TEST(StreamKeys, EachReadIsBytesNothingYetTheEndOrAFailure) {
         SCOPED_TRACE(readAfterWait ? "a read that blocks after the wait" : "a wait until the input is ready");
         Log log;
         FakeHost host(log);
-        ScriptedBytes bytes(log,
-                            {{{Kind::Bytes, 3}, "15\r"}, {{Kind::NotYet}}, {{Kind::Bytes, 1}, "x"}, {{Kind::End}}},
+        ScriptedBytes bytes(log, {{{Kind::Bytes, 3}, "15\r"}, {{Kind::NotYet}}, {{Kind::Bytes, 1}, "x"}, {{Kind::End}}},
                             readAfterWait);
         StreamKeys input(bytes);
         KeyPump pump(input, host);

@@ -65,11 +65,10 @@ int RunProgram(char** argv, const Program& program) {
     PageDisplay display(screen);
     WebSystem system(standardOutput, display);
     PageKeys keys(system);
-    const ProcessEnd end = RunOnHost(program, system, keys, standardOutput, {true, true, {}}, screen,
-                                     argv != nullptr ? argv[0] : nullptr);
+    const ProcessOutcome outcome = RunOnHost(program, system, keys, standardOutput, {true, true, {}}, screen);
     // A page has no signals: an end requested from outside has the shared status of such an end.
-    const int status = end.signal != 0 ? kExitEndedFromOutside : end.status;
-    PageShowEnd(status, end.report.c_str());
+    const int status = outcome.signal != 0 ? kExitEndedFromOutside : outcome.status;
+    PageShowEnd(status, FailureReport(argv != nullptr ? argv[0] : nullptr, outcome.failure).c_str());
     return status;
 }
 

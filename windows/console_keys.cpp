@@ -71,9 +71,9 @@ void ConsoleKeys::Drain(std::vector<KeyCode>& keys) {
             if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) display_.WindowChanged();
             if (events[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& event = events[i].Event.KeyEvent;
-            const std::optional<KeyCode> key = mapping_.KeyOf(
-                {event.bKeyDown != 0, event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
-                 event.dwControlKeyState});
+            const std::optional<KeyCode> key =
+                mapping_.KeyOf({event.bKeyDown != 0, event.wVirtualKeyCode,
+                                static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
             if (!key) continue;
             keys.insert(keys.end(), std::max<WORD>(event.wRepeatCount, 1), *key);
         }
@@ -84,9 +84,8 @@ void ConsoleKeys::Drain(std::vector<KeyCode>& keys) {
 KeyInput::Woken ConsoleKeys::Wait(std::optional<std::chrono::milliseconds> most) {
     const HANDLE handles[2] = {input_, ControlWake()};
     const DWORD wait = most ? static_cast<DWORD>(most->count()) : INFINITE;
-    return WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles, FALSE, wait) == WAIT_TIMEOUT
-               ? Woken::TimedOut
-               : Woken::Arrived;
+    return WaitForMultipleObjects(handles[1] != nullptr ? 2 : 1, handles, FALSE, wait) == WAIT_TIMEOUT ? Woken::TimedOut
+                                                                                                       : Woken::Arrived;
 }
 
 void ConsoleKeys::Discard() {

@@ -16,10 +16,10 @@ static_assert(vk::kCancel == VK_CANCEL && vk::kBack == VK_BACK && vk::kTab == VK
               vk::kMenu == VK_MENU && vk::kCapital == VK_CAPITAL && vk::kEscape == VK_ESCAPE &&
               vk::kPrior == VK_PRIOR && vk::kNext == VK_NEXT && vk::kEnd == VK_END && vk::kHome == VK_HOME &&
               vk::kLeft == VK_LEFT && vk::kUp == VK_UP && vk::kRight == VK_RIGHT && vk::kDown == VK_DOWN &&
-              vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE && vk::kLWin == VK_LWIN &&
-              vk::kRWin == VK_RWIN && vk::kNumpad0 == VK_NUMPAD0 && vk::kNumpad9 == VK_NUMPAD9 &&
-              vk::kF1 == VK_F1 && vk::kF24 == VK_F24 && vk::kNumLock == VK_NUMLOCK && vk::kScroll == VK_SCROLL &&
-              vk::kOemPlus == VK_OEM_PLUS && vk::kOemMinus == VK_OEM_MINUS);
+              vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE && vk::kLWin == VK_LWIN && vk::kRWin == VK_RWIN &&
+              vk::kNumpad0 == VK_NUMPAD0 && vk::kNumpad9 == VK_NUMPAD9 && vk::kF1 == VK_F1 && vk::kF24 == VK_F24 &&
+              vk::kNumLock == VK_NUMLOCK && vk::kScroll == VK_SCROLL && vk::kOemPlus == VK_OEM_PLUS &&
+              vk::kOemMinus == VK_OEM_MINUS);
 static_assert(state::kRightAlt == RIGHT_ALT_PRESSED && state::kLeftAlt == LEFT_ALT_PRESSED &&
               state::kRightCtrl == RIGHT_CTRL_PRESSED && state::kLeftCtrl == LEFT_CTRL_PRESSED &&
               state::kShift == SHIFT_PRESSED && state::kEnhancedKey == ENHANCED_KEY);

@@ -21,18 +21,18 @@ namespace chill::windows {
 struct ConsoleKeyRecord {
     bool keyDown = true;
     std::uint16_t virtualKey = 0;
-    char16_t character = 0;      // uChar.UnicodeChar
+    char16_t character = 0;          // uChar.UnicodeChar
     std::uint32_t controlState = 0;  // dwControlKeyState
 };
 
 // The console's virtual keys and control-key bits that the mapping names.
 namespace vk {
-inline constexpr std::uint16_t kCancel = 0x03, kBack = 0x08, kTab = 0x09, kClear = 0x0C, kReturn = 0x0D,
-                               kShift = 0x10, kControl = 0x11, kMenu = 0x12, kCapital = 0x14, kEscape = 0x1B,
-                               kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
-                               kRight = 0x27, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kLWin = 0x5B,
-                               kRWin = 0x5C, kNumpad0 = 0x60, kNumpad9 = 0x69, kF1 = 0x70, kF24 = 0x87,
-                               kNumLock = 0x90, kScroll = 0x91, kOemPlus = 0xBB, kOemMinus = 0xBD;
+inline constexpr std::uint16_t kCancel = 0x03, kBack = 0x08, kTab = 0x09, kClear = 0x0C, kReturn = 0x0D, kShift = 0x10,
+                               kControl = 0x11, kMenu = 0x12, kCapital = 0x14, kEscape = 0x1B, kPrior = 0x21,
+                               kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27,
+                               kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kLWin = 0x5B, kRWin = 0x5C,
+                               kNumpad0 = 0x60, kNumpad9 = 0x69, kF1 = 0x70, kF24 = 0x87, kNumLock = 0x90,
+                               kScroll = 0x91, kOemPlus = 0xBB, kOemMinus = 0xBD;
 }  // namespace vk
 namespace state {
 inline constexpr std::uint32_t kRightAlt = 0x0001, kLeftAlt = 0x0002, kRightCtrl = 0x0004, kLeftCtrl = 0x0008,

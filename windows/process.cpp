@@ -117,7 +117,7 @@ int RunProgram(char** argv, const Program& program) {
 
     HandleOutput standardOutput(output);
     TextScreen screen;
-    ProcessEnd end;
+    ProcessOutcome outcome;
     {
         ConsoleDisplay display(displayHandle, screen);
         std::unique_ptr<ConsoleKeys> consoleKeys;
@@ -131,16 +131,16 @@ int RunProgram(char** argv, const Program& program) {
         }
         KeyInput& keys = consoleKeys ? static_cast<KeyInput&>(*consoleKeys) : *streamKeys;
         WindowsSystem system(standardOutput, consoleKeys.get(), display);
-        end = RunOnHost(program, system, keys, standardOutput,
-                        {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen,
-                        argv != nullptr ? argv[0] : nullptr);
+        outcome = RunOnHost(program, system, keys, standardOutput,
+                            {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen);
     }
     if (separateDisplay != nullptr) CloseHandle(separateDisplay);
 
-    if (!end.report.empty()) WriteToStandardError(end.report);
+    if (!outcome.failure.empty())
+        WriteToStandardError(FailureReport(argv != nullptr ? argv[0] : nullptr, outcome.failure));
     // An end requested from outside (Ctrl-C with redirected input, the console closed, a logoff): the status the
     // system gives it.
-    return end.signal != 0 ? kExitEndedFromOutside : end.status;
+    return outcome.signal != 0 ? kExitEndedFromOutside : outcome.status;
 }
 
 }  // namespace chill
