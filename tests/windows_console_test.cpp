@@ -2,7 +2,9 @@
 // terminal tests. CHILL_WINDOWS_PROGRAM names a command that starts chill.exe (tools/windows-tests makes one);
 // without it these tests are skipped. The tests of other window sizes, of redirected input and of the ends also
 // need CHILL_WINDOWS_HELPER, a command that starts the console helper (tests/windows/console_helper.cpp), and
-// CHILL_WINDOWS_EXE, chill.exe's path as Windows programs name it.
+// CHILL_WINDOWS_EXE, chill.exe's path as Windows programs name it. The test of Wine's console window (its own
+// window, not a terminal) needs CHILL_WINDOWS_CONSOLE_WINDOW, a command that starts Wine's console program, with
+// Xvfb and xdotool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
 #include "tests/tmux_session.h"
 
 namespace chill {
@@ -393,6 +396,47 @@ TEST_F(WindowsConsole, AWriteOfNoBytesIsNotTheEndOfTheInput) {
     EXPECT_EQ(output.find("Input past end of file"), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::exists(state_));
     EXPECT_NE(testing::ReadFile(state_).find("status: 0\n"), std::string::npos) << testing::ReadFile(state_);
+}
+
+// Wine's console window, on a display of its own: Alt with a letter rings the bell and types nothing, though the
+// window hands the letter over again with the release of Alt. Keys come from the window, standard output goes to
+// a file, where the entry shows as it was taken.
+TEST_F(WindowsConsole, AltWithALetterInTheConsoleWindowOnlyRings) {
+    const char* window = std::getenv("CHILL_WINDOWS_CONSOLE_WINDOW");
+    if (window == nullptr || *window == '\0' || exe_.empty()) {
+        GTEST_SKIP() << "CHILL_WINDOWS_CONSOLE_WINDOW or CHILL_WINDOWS_EXE is not set";
+    }
+    if (!testing::FindInPath("Xvfb") || !testing::FindInPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
+    const std::filesystem::path out = folder_.path() / "out.txt";
+    const std::filesystem::path display = folder_.path() / "display";
+    // The display's number is written by Xvfb once it is ready, and renamed into place.
+    const std::string d = testing::Quoted(display.string());
+    // Xvfb is ended with the window's program, or when the session ends first.
+    const std::string script = "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + d +
+                               ".tmp 2>/dev/null & x=$!; trap 'kill $x; exit' " + "HUP TERM; while ! grep -q . " + d +
+                               ".tmp 2>/dev/null; do sleep 0.1; done; mv " + d + ".tmp " + d + "; DISPLAY=:$(cat " + d +
+                               ") " + testing::Quoted(window) + " cmd /c " +
+                               testing::Quoted(exe_ + " > " + WindowsPath(out)) + "; kill $x";
+    const TmuxSession tmux(script);
+    ASSERT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("wind velocity?") != std::string::npos; },
+                             kStartDeadline))
+        << testing::ReadFile(out);
+    const std::string x =
+        "DISPLAY=:" + testing::ReadFile(display).substr(0, testing::ReadFile(display).find('\n')) + " xdotool ";
+    const std::string id = testing::RunCommand(x + "search --sync --onlyvisible --name cmd.exe | head -n 1");
+    ASSERT_FALSE(id.empty());
+    const std::string w = id.substr(0, id.find('\n'));
+    testing::RunCommand(x + "windowactivate --sync " + w + "; " + x + "key --window " + w + " --delay 50 alt+a Return");
+    ASSERT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("wind velocity is") != std::string::npos; },
+                             kStartDeadline))
+        << testing::ReadFile(out);
+    const std::string text = testing::ReadFile(out);
+    EXPECT_NE(text.find("wind velocity? \a\r\n"), std::string::npos) << "the bell alone, an empty entry:\n" << text;
+    EXPECT_EQ(text.find("Redo from start"), std::string::npos) << text;
+    testing::RunCommand(x + "key --window " + w + " --delay 50 2 0 Return x Return");
+    EXPECT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("(E)xit? x\r\n") != std::string::npos; }))
+        << testing::ReadFile(out);
+    EXPECT_EQ(tmux.ExitStatus(), 0) << "the program and the display ended";
 }
 
 }  // namespace
