@@ -418,15 +418,16 @@ TEST_F(WindowsConsole, AltWithALetterInTheConsoleWindowOnlyRings) {
                                ") " + testing::Quoted(window) + " cmd /c " +
                                testing::Quoted(exe_ + " > " + WindowsPath(out)) + "; kill $x";
     const TmuxSession tmux(script);
+    // The first desktop of its own in a prefix starts in many seconds: twice a console's first start is allowed.
     ASSERT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("wind velocity?") != std::string::npos; },
-                             kStartDeadline))
+                             2 * kStartDeadline))
         << testing::ReadFile(out);
     const std::string x =
         "DISPLAY=:" + testing::ReadFile(display).substr(0, testing::ReadFile(display).find('\n')) + " xdotool ";
     const std::string id = testing::RunCommand(x + "search --sync --onlyvisible --name cmd.exe | head -n 1");
     ASSERT_FALSE(id.empty());
     const std::string w = id.substr(0, id.find('\n'));
-    testing::RunCommand(x + "windowactivate --sync " + w + "; " + x + "key --window " + w + " --delay 50 alt+a Return");
+    testing::RunCommand(x + "key --window " + w + " --delay 50 alt+a Return");
     ASSERT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("wind velocity is") != std::string::npos; },
                              kStartDeadline))
         << testing::ReadFile(out);
