@@ -87,7 +87,7 @@ public:
         screen.StartScreen(1, 1);
     }
 
-    void GiveBack(TextScreen&, EndPlace place) override {
+    void GiveBack(EndPlace place) override {
         standardOutput_.FlushQuietly();
         terminal_.GiveBack(place);
     }

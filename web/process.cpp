@@ -39,7 +39,7 @@ public:
 
     void TakeOver(TextScreen&) override { display_.TakeOver(); }
 
-    void GiveBack(TextScreen&, EndPlace) override {
+    void GiveBack(EndPlace) override {
         standardOutput_.FlushQuietly();
         display_.GiveBack();
     }

@@ -57,7 +57,7 @@ public:
         }
     }
 
-    void GiveBack(TextScreen&, EndPlace place) override {
+    void GiveBack(EndPlace place) override {
         standardOutput_.FlushQuietly();
         display_.GiveBack(place);
         if (consoleKeys_ != nullptr) consoleKeys_->GiveBack();
