@@ -99,7 +99,7 @@ public:
 
 private:
     static std::size_t Index(int row, int column) {
-        return static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1));
+        return static_cast<std::size_t>(row - 1) * TextScreen::width + static_cast<std::size_t>(column - 1);
     }
     void Draw(const TextScreen& screen, const WindowCells& cells, const ScreenChanges& changes, bool cursorShownAtEnd);
     void FollowCursor(const TextScreen& screen);

@@ -77,9 +77,9 @@ private:
             const Cell wanted = onScreen ? screen.cell(screenRow, screenColumn) : Cell{' ', kWindowColours};
             if (!(window.At(row, column) == wanted)) {
                 return ::testing::AssertionFailure()
-                       << "window cell " << row << "," << column << " shows '" << window.At(row, column).glyph
-                       << "' 0x" << std::hex << int{window.At(row, column).attribute} << ", not '" << wanted.glyph
-                       << "' 0x" << int{wanted.attribute};
+                       << "window cell " << row << "," << column << " shows '" << window.At(row, column).glyph << "' 0x"
+                       << std::hex << int{window.At(row, column).attribute} << ", not '" << wanted.glyph << "' 0x"
+                       << int{wanted.attribute};
             }
         }
     }
@@ -228,7 +228,14 @@ TEST(Presenter, EndSpotsInWindowCells) {
         {"the pending-wrap column shows on the last", 25, 80, false, 12, 81, EndPlace::AtCursor, {12, 80, false, true}},
         {"a larger window: no scroll below row 25", 30, 120, false, 25, 30, EndPlace::FreshLine, {26, 1, false, true}},
         {"60x20: the view's cell", 20, 60, false, 24, 51, EndPlace::AtCursor, {20, 51, false, true}},
-        {"60x20: a fresh line on its last row scrolls", 20, 60, false, 24, 51, EndPlace::FreshLine, {20, 1, true, false}},
+        {"60x20: a fresh line on its last row scrolls",
+         20,
+         60,
+         false,
+         24,
+         51,
+         EndPlace::FreshLine,
+         {20, 1, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

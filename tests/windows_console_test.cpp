@@ -213,8 +213,8 @@ TEST_F(WindowsConsole, KeyLabelLineOnAndOff) {
         SKIP_WITHOUT_HELPER(command);
         const auto tmux = Start(command, 80, c.rows);
         tmux->Keys("C-t");
-        ASSERT_TRUE(tmux->WaitForRow(
-            c.labelsRow, "1       2       3       4       5       6       7       8       9       10"))
+        ASSERT_TRUE(
+            tmux->WaitForRow(c.labelsRow, "1       2       3       4       5       6       7       8       9       10"))
             << Rows(*tmux);
         EXPECT_EQ(tmux->Cursor(), std::make_pair(c.cursorRow, 47));
         EXPECT_TRUE(tmux->Row(c.cursorRow).starts_with(kVelocityPrompt)) << Rows(*tmux);
