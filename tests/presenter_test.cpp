@@ -175,7 +175,7 @@ TEST(Presenter, RedrawsWhatAMoveOrAResizeMadeUnknown) {
     EXPECT_EQ(presenter.view().top, 2) << "the view stays while it holds the cursor";
     EXPECT_TRUE(ShowsScreen(small, screen, 2, 1));
 
-    // The same presenter on a larger window, as after a resize.
+    // A window that grows, as after a resize: all of it drawn again, the screen at its top-left.
     FakeWindow large(30, 100);
     Presenter again(large);
     again.SetWindow(WindowSize{24, 80});
