@@ -16,7 +16,7 @@ public:
 
     void TakeOver(TextScreen& screen) override { system_.TakeOver(screen); }
 
-    void GiveBack(TextScreen&, EndPlace place) override {
+    void GiveBack(EndPlace place) override {
         standardOutput_.FlushQuietly();
         system_.GiveBack(place);
     }

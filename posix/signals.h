@@ -17,7 +17,6 @@ struct SignalEvents {
     bool stop = false;     // SIGTSTP
     bool resumed = false;  // SIGCONT
     bool resized = false;  // SIGWINCH
-    bool any() const { return termination != 0 || stop || resumed || resized; }
 };
 
 // Installs the handlers (termination signals that were ignored at start stay ignored) and ignores SIGPIPE and

@@ -176,7 +176,7 @@ ProcessOutcome RunInFrame(const Program& program, Host& host, TextScreen& screen
         Guarded(ending, [&] { frame.WaitForExitKey(); });
     }
     screen.EndScreen();
-    host.GiveBack(screen, ending.outcome.signal != 0 ? EndPlace::FreshLine : EndPlace::AtCursor);
+    host.GiveBack(ending.outcome.signal != 0 ? EndPlace::FreshLine : EndPlace::AtCursor);
     return ending.outcome;
 }
 

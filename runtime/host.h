@@ -48,12 +48,13 @@ public:
     KeySource& Keys() { return streams_.keys; }
 
     // Takes the console over for the screen (keys without echo or signals, the display under the model's
-    // control) and starts the screen at the console's cursor. GiveBack is its one inverse.
+    // control) and starts the screen where the host shows it first: at row 1, column 1 on a terminal and on the
+    // page, at the console's cursor in a console window. GiveBack is its one inverse.
     virtual void TakeOver(TextScreen& screen) = 0;
 
     // Gives back everything TakeOver changed, with the display showing the screen's last state and the cursor at
     // `place`. Idempotent, and safe to call when TakeOver did not run or failed half-way.
-    virtual void GiveBack(TextScreen& screen, EndPlace place) = 0;
+    virtual void GiveBack(EndPlace place) = 0;
 
     // Acts on the events that arrived (a termination ends the program), writes standard output out and brings the
     // display up to date with the cursor hidden.

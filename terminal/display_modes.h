@@ -84,7 +84,6 @@ public:
     using Modes = std::bitset<kDisplayModeCount>;
 
     void Changed(DisplayMode mode) { changed_.set(Index(mode)); }
-    bool changed(DisplayMode mode) const { return changed_.test(Index(mode)); }
 
     // Appends the give-back of every changed mode and forgets the changes.
     void GiveBack(const GiveBackContext& context, std::string& out) {

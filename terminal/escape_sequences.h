@@ -150,21 +150,15 @@ inline void AppendSgr(std::string& out, const int* parameters, std::size_t count
     out += 'm';
 }
 
-// DECSET and DECRST: DEC private modes set or reset, several in one sequence (none: nothing is appended).
-inline void AppendDecPrivateModes(std::string& out, const int* modes, std::size_t count, char final) {
+// DECSET: DEC private modes set, several in one sequence (none: nothing is appended).
+inline void AppendDecset(std::string& out, const int* modes, std::size_t count) {
     if (count == 0) return;
     out += "\x1b[?";
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) out += ';';
         AppendNumber(out, modes[i]);
     }
-    out += final;
-}
-inline void AppendDecset(std::string& out, const int* modes, std::size_t count) {
-    AppendDecPrivateModes(out, modes, count, 'h');
-}
-inline void AppendDecrst(std::string& out, const int* modes, std::size_t count) {
-    AppendDecPrivateModes(out, modes, count, 'l');
+    out += 'h';
 }
 
 }  // namespace chill::terminal::vt

@@ -10,8 +10,6 @@
 namespace chill::terminal {
 namespace {
 
-// The most bells one Present sounds, however many the screen rang.
-constexpr int kMaxBells = 3;
 // The longest run of unchanged cells worth re-sending instead of a cursor move (a CUP is at most 8 bytes).
 constexpr int kMaxRerun = 8;
 
@@ -40,12 +38,6 @@ int BackgroundParameter(int colour) { return vt::kSgrBackground + kAnsiColour[co
 
 // --- Size and state ---------------------------------------------------------------------------------------------
 
-int Renderer::visibleRows() const { return std::min(TextScreen::height, rows_); }
-int Renderer::visibleColumns() const { return std::min(TextScreen::width, columns_); }
-bool Renderer::canReplayScrolls() const { return rows_ >= TextScreen::height && columns_ >= TextScreen::width; }
-bool Renderer::largerThanModel() const { return LargerThanScreen(window()); }
-WindowSize Renderer::window() const { return sizeKnown_ ? WindowSize{rows_, columns_} : WindowSize{}; }
-
 GiveBackContext Renderer::giveBackContext() const { return GiveBackContext{capabilities_}; }
 
 void Renderer::TakeAnswers(const TerminalAnswers& answers) { ApplyAnswers(answers, capabilities_); }
@@ -58,31 +50,18 @@ void Renderer::SetSize(int rows, int columns) {
     sizeKnown_ = known;
     rows_ = newRows;
     columns_ = newColumns;
+    presenter_.SetWindow(known ? WindowSize{rows, columns} : WindowSize{});
     Invalidate();
 }
 
 void Renderer::Invalidate() {
-    shadow_.fill(std::nullopt);
-    outsideCleared_ = false;
+    presenter_.Forget();
     pen_.reset();
     cursor_.reset();
     cursorShown_.reset();
     shapeSent_.reset();
     autowrapOff_ = false;
     region_ = Region::Unknown;
-}
-
-// On a smaller terminal the view follows the cursor, and holds the key labels as well while they are on
-// (host/screen_view.h). What the terminal showed no longer matches its cells when the view moved.
-void Renderer::FollowCursor(const TextScreen& screen) {
-    const ScreenView view =
-        ViewOf(window(), screen.cursorRow(), screen.cursorColumn(),
-               ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()}, screen.keyLabelsOn());
-    if (view.top == viewTop_ && view.left == viewLeft_) return;
-    viewTop_ = view.top;
-    viewLeft_ = view.left;
-    shadow_.fill(std::nullopt);
-    cursor_.reset();
 }
 
 // --- Begin and end ----------------------------------------------------------------------------------------------
@@ -96,6 +75,7 @@ void Renderer::Resume(std::string& out) { SetModes(out, false); }
 void Renderer::SetModes(std::string& out, bool saveFound) {
     Invalidate();
     cursorColourSent_ = false;
+    out_ = &out;
     if (!capabilities_.keypadTransmit.empty()) {
         out += capabilities_.keypadTransmit;
         modes_.Changed(DisplayMode::KeypadTransmit);
@@ -107,30 +87,22 @@ void Renderer::SetModes(std::string& out, bool saveFound) {
     }
     // Autowrap is turned off only before a glyph goes into the terminal's last column, and the cursor is hidden
     // only while a write does not end with it shown: a pass that needs neither changes neither.
-    if (rows_ >= TextScreen::height) SetRegion(Region::Window, out);
+    if (rows_ >= TextScreen::height) SetRegion(Region::Window);
+    out_ = nullptr;
+}
+
+void Renderer::Present(TextScreen& screen, CursorShape shape, std::string& out) {
+    out_ = &out;
+    presenter_.Present(screen, shape);
+    out_ = nullptr;
+    cells_ = nullptr;
 }
 
 void Renderer::End(TextScreen& screen, int row, int column, std::string& out, EndPlace place) {
-    const ScreenChanges changes = screen.TakeChanges();
-    cursorStaysShown_ = true;
-    Draw(screen, changes, out);
-    for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
-    modes_.GiveBack(giveBackContext(), out);
-    pen_.reset();  // the terminal's own colours, whatever they are
-    region_ = Region::Unknown;
-    autowrapOff_ = false;
-    shapeSent_.reset();
-    cursorShown_ = true;
-    cursorColourSent_ = false;
-
-    // The place on the terminal (inside the view).
-    const EndSpot spot = EndSpotOf(screen, row, column,
-                                   ScreenView{viewTop_, viewLeft_, visibleRows(), visibleColumns()}, window(), place);
-    vt::AppendCup(out, spot.row, spot.column);
-    if (spot.scrolls) out += vt::kLf;  // in the terminal's own colours
-    // The shell's next lines in the terminal's own colours, not in the model's blanks.
-    if (spot.scrolls || spot.blankAfter) out += vt::kEdBelow;
-    cursor_.reset();
+    out_ = &out;
+    presenter_.End(screen, row, column, place);
+    out_ = nullptr;
+    cells_ = nullptr;
 }
 
 // The cursor is where the crash left it: saved right before the margins' reset homes it (the colours are reset
@@ -147,168 +119,160 @@ std::string Renderer::EmergencyGiveBack() const {
     return out;
 }
 
-// --- Present ----------------------------------------------------------------------------------------------------
+// --- The cell sink ----------------------------------------------------------------------------------------------
 
-void Renderer::Present(TextScreen& screen, CursorShape shape, std::string& out) {
-    const ScreenChanges changes = screen.TakeChanges();
-    cursorStaysShown_ = shape != CursorShape::Hidden;
-    Draw(screen, changes, out);
-    for (int bell = 0; bell < std::min(changes.bells, kMaxBells); ++bell) out += vt::kBel;
-    PlaceCursor(screen, shape, out);
+void Renderer::StartUpdate(const WindowCells& cells, bool cursorShownAtEnd) {
+    cells_ = &cells;
+    cursorStaysShown_ = cursorShownAtEnd;
 }
 
-void Renderer::Draw(const TextScreen& screen, const ScreenChanges& changes, std::string& out) {
-    FollowCursor(screen);
-    if (changes.cleared) ClearDisplay(changes.clearAttribute, out);
-    if (largerThanModel() && !outsideCleared_) ClearOutside(out);
-    if (canReplayScrolls()) {
-        for (ScreenChanges::Scroll scroll : changes.scrolls) ReplayScroll(scroll, out);
-        if (region_ == Region::WholeDisplay) SetRegion(Region::Window, out);
-    }
-    DrawDifferences(screen, out);
-}
+// A blank shows only its background.
+bool Renderer::ShowsSame(const Cell& shown, const Cell& wanted) const { return LooksSame(shown, wanted); }
 
-// A clear of the model. Erasing fills the model's cells with the colours in force only on a terminal with
-// background-colour erase, and only a terminal no larger than the model has nothing else to keep in its own
-// colours; otherwise the blanks are drawn as differences (or, on a larger terminal with background-colour erase,
-// erased row by row within the model).
-void Renderer::ClearDisplay(std::uint8_t attribute, std::string& out) {
-    PrepareToDraw(out);
-    if (!capabilities_.backgroundColourErase) {
-        shadow_.fill(std::nullopt);
-        return;
-    }
-    if (!largerThanModel()) {
-        SetBackground(attribute, out);
-        out += vt::kEdAll;  // the cursor stays where it was
-        shadow_.fill(Cell{' ', *pen_});
-        return;
-    }
-    if (!outsideCleared_) ClearOutside(out);
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        vt::AppendCup(out, row, 1);
-        cursor_ = Position{row, 1};
-        SetBackground(attribute, out);
-        vt::AppendEch(out, TextScreen::width);
-        std::fill_n(shadow_.begin() + Index(row, 1), TextScreen::width, Cell{' ', *pen_});
+void Renderer::WriteCells(int row, int column, std::span<const Cell> cells) {
+    RegionAfterScrolls();
+    for (const Cell& cell : cells) {
+        PrepareToDraw();
+        MoveCursor(row, column);
+        UsePenFor(cell);
+        PutGlyph(row, column, cell.glyph);
+        ++column;
     }
 }
 
-// On a larger terminal, everything outside the model: erased in the terminal's own colours (with the model's
-// cells, which are then drawn afresh).
-void Renderer::ClearOutside(std::string& out) {
-    PrepareToDraw(out);
-    out += vt::kSgrReset;
-    modes_.Changed(DisplayMode::Colours);
-    pen_.reset();
-    out += vt::kEdAll;
-    shadow_.fill(std::nullopt);
-    outsideCleared_ = true;
+// In the terminal's own colours: the whole display erased (the screen's cells are then drawn afresh). In a
+// background: erasing fills cells with the colours in force only on a terminal with background-colour erase;
+// without it the blanks are drawn as cells. The whole terminal is erased at once, a part of it row by row.
+bool Renderer::Clear(const WindowArea& area, std::optional<std::uint8_t> attribute) {
+    RegionAfterScrolls();
+    PrepareToDraw();
+    if (!attribute) {
+        *out_ += vt::kSgrReset;
+        modes_.Changed(DisplayMode::Colours);
+        pen_.reset();
+        *out_ += vt::kEdAll;  // the cursor stays where it was
+        return true;
+    }
+    if (!capabilities_.backgroundColourErase) return false;
+    if (area.firstRow == 1 && area.firstColumn == 1 && area.lastRow >= rows_ && area.lastColumn >= columns_) {
+        SetBackground(*attribute);
+        *out_ += vt::kEdAll;
+        return true;
+    }
+    for (int row = area.firstRow; row <= area.lastRow; ++row) {
+        vt::AppendCup(*out_, row, area.firstColumn);
+        cursor_ = Position{row, area.firstColumn};
+        SetBackground(*attribute);
+        vt::AppendEch(*out_, area.lastColumn - area.firstColumn + 1);
+    }
+    return true;
 }
 
-void Renderer::ReplayScroll(ScreenChanges::Scroll scroll, std::string& out) {
-    PrepareToDraw(out);
+// The terminal's own scroll, on a terminal that shows the whole screen: rows 2 to the bottom move up; the new bottom
+// row is blank in the colours last sent (with background-colour erase) or in the terminal's own (without): then it
+// is not known to match the screen.
+Scrolled Renderer::Scroll(ScreenChanges::Scroll scroll) {
+    if (rows_ < TextScreen::height || columns_ < TextScreen::width) return {};
+    PrepareToDraw();
     const bool window = scroll == ScreenChanges::Scroll::Window;
     const int bottom = window ? TextScreen::windowBottom : TextScreen::height;
-    SetRegion(window ? Region::Window : Region::WholeDisplay, out);
+    SetRegion(window ? Region::Window : Region::WholeDisplay);
     if (!cursor_ || cursor_->row != bottom) {
-        vt::AppendCup(out, bottom, 1);
+        vt::AppendCup(*out_, bottom, 1);
         cursor_ = Position{bottom, 1};
     }
-    // On a wider terminal the new row reaches past the model: it is blanked in the terminal's own colours.
+    // On a wider terminal the new row reaches past the screen: it is blanked in the terminal's own colours.
     if (columns_ > TextScreen::width && capabilities_.backgroundColourErase && pen_) {
-        out += vt::kSgrReset;
+        *out_ += vt::kSgrReset;
         pen_.reset();
     }
-    out += vt::kInd;
-    ShiftShadowUp(TextScreen::windowTop, bottom);
+    *out_ += vt::kInd;
+    Scrolled scrolled{true, std::nullopt};
+    if (pen_ && capabilities_.backgroundColourErase) scrolled.newRow = Cell{' ', *pen_};
+    return scrolled;
 }
 
-// The terminal's own scroll: rows top + 1 to bottom move up; the new bottom row is blank in the colours last sent
-// (with background-colour erase) or in the terminal's own (without): then it is not known to match the model.
-void Renderer::ShiftShadowUp(int top, int bottom) {
-    std::copy(shadow_.begin() + Index(top + 1, 1), shadow_.begin() + Index(bottom + 1, 1),
-              shadow_.begin() + Index(top, 1));
-    std::optional<Cell> blank;
-    if (pen_ && capabilities_.backgroundColourErase) blank = Cell{' ', *pen_};
-    std::fill_n(shadow_.begin() + Index(bottom, 1), TextScreen::width, blank);
+// After the scrolls of the whole display, the margins of the screen's window again.
+void Renderer::RegionAfterScrolls() {
+    if (region_ == Region::WholeDisplay) SetRegion(Region::Window);
 }
 
-void Renderer::DrawDifferences(const TextScreen& screen, std::string& out) {
-    for (int row = viewTop_; row <= viewBottom(); ++row) {
-        for (int column = viewLeft_; column <= viewRight(); ++column) {
-            const Cell& wanted = screen.cell(row, column);
-            const std::optional<Cell>& shown = shadow_[Index(row, column)];
-            if (shown && LooksSame(*shown, wanted)) continue;
-            PrepareToDraw(out);
-            MoveCursor(screen, row, column, out);
-            UsePenFor(wanted, out);
-            PutGlyph(row, column, wanted.glyph, out);
-        }
-    }
-}
-
-void Renderer::PlaceCursor(const TextScreen& screen, CursorShape shape, std::string& out) {
+void Renderer::PlaceCursor(int row, int column, CursorShape shape, std::uint8_t) {
+    RegionAfterScrolls();
     if (shape == CursorShape::Hidden) {
-        HideCursor(out);
+        HideCursor();
         return;
     }
-    // The pending-wrap column shows on the last column. The view holds the cursor (FollowCursor).
-    const int row = std::clamp(screen.cursorRow(), viewTop_, viewBottom());
-    const int column =
-        std::clamp(std::min(screen.cursorColumn(), static_cast<int>(TextScreen::width)), viewLeft_, viewRight());
-    if (!cursor_ || cursor_->row != row || cursor_->column != column) MoveCursor(screen, row, column, out);
+    if (!cursor_ || cursor_->row != row || cursor_->column != column) MoveCursor(row, column);
     if (capabilities_.cursorColourVanishes && !cursorColourSent_) {
-        out += vt::kOscCursorColourGrey;
+        *out_ += vt::kOscCursorColourGrey;
         cursorColourSent_ = true;
         modes_.Changed(DisplayMode::CursorColour);
     }
     if (shapeSent_ != shape && capabilities_.hasCursorShapes()) {
-        out += shape == CursorShape::Underline ? capabilities_.underlineCursor : capabilities_.blockCursor;
+        *out_ += shape == CursorShape::Underline ? capabilities_.underlineCursor : capabilities_.blockCursor;
         shapeSent_ = shape;
         modes_.Changed(DisplayMode::CursorShape);
     }
-    if (cursorShown_ != true) out += vt::kDectcemSet;
+    if (cursorShown_ != true) *out_ += vt::kDectcemSet;
     cursorShown_ = true;
+}
+
+void Renderer::Ring() { *out_ += vt::kBel; }
+
+void Renderer::GiveBack(const EndSpot& spot) {
+    RegionAfterScrolls();
+    modes_.GiveBack(giveBackContext(), *out_);
+    pen_.reset();  // the terminal's own colours, whatever they are
+    region_ = Region::Unknown;
+    autowrapOff_ = false;
+    shapeSent_.reset();
+    cursorShown_ = true;
+    cursorColourSent_ = false;
+    vt::AppendCup(*out_, spot.row, spot.column);
+    if (spot.scrolls) *out_ += vt::kLf;  // in the terminal's own colours
+    // The shell's next lines in the terminal's own colours, not in the model's blanks.
+    if (spot.scrolls || spot.blankAfter) *out_ += vt::kEdBelow;
+    cursor_.reset();
 }
 
 // --- Drawing steps ----------------------------------------------------------------------------------------------
 
 // Before anything changes on the display: the cursor hidden unless this write ends with it shown (a hide and a show
 // in one write would cancel out: the terminal shows the write's result).
-void Renderer::PrepareToDraw(std::string& out) {
-    if (!cursorStaysShown_) HideCursor(out);
+void Renderer::PrepareToDraw() {
+    if (!cursorStaysShown_) HideCursor();
 }
 
-// Before a glyph goes into the terminal's last column (or, while the width is unknown, the model's last): autowrap
+// Before a glyph goes into the terminal's last column (or, while the width is unknown, the screen's last): autowrap
 // off, so that the cursor stays there and nothing wraps.
-void Renderer::PrepareLastColumn(int column, std::string& out) {
-    const bool last = sizeKnown_ ? column - viewLeft_ + 1 >= columns_ : column >= TextScreen::width;
+void Renderer::PrepareLastColumn(int column) {
+    const bool last = sizeKnown_ ? column >= columns_ : column >= TextScreen::width;
     if (!last || autowrapOff_) return;
-    out += vt::kDecawmReset;
+    *out_ += vt::kDecawmReset;
     modes_.Changed(DisplayMode::Autowrap);
     autowrapOff_ = true;
 }
 
-void Renderer::HideCursor(std::string& out) {
+void Renderer::HideCursor() {
     if (cursorShown_ != false) {
-        out += vt::kDectcemReset;
+        *out_ += vt::kDectcemReset;
         modes_.Changed(DisplayMode::CursorVisibility);
     }
     cursorShown_ = false;
 }
 
-void Renderer::SetRegion(Region region, std::string& out) {
+void Renderer::SetRegion(Region region) {
     if (region_ == region) return;
-    vt::AppendDecstbm(out, TextScreen::windowTop,
+    vt::AppendDecstbm(*out_, TextScreen::windowTop,
                       region == Region::Window ? TextScreen::windowBottom : TextScreen::height);
     modes_.Changed(DisplayMode::ScrollRegion);
     region_ = region;
-    cursor_ = Position{viewTop_, viewLeft_};  // setting the margins homes the cursor
+    cursor_ = Position{1, 1};  // setting the margins homes the cursor
 }
 
 // The colours of an attribute: one full SGR while the terminal's colours are unknown, otherwise only the changes.
-void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
+void Renderer::SetPen(std::uint8_t attribute) {
     int parameters[4];
     std::size_t count = 0;
     if (!pen_) {
@@ -326,7 +290,7 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
             parameters[count++] = Blinking(attribute) ? vt::kSgrBlink : vt::kSgrNoBlink;
         }
     }
-    vt::AppendSgr(out, parameters, count);
+    vt::AppendSgr(*out_, parameters, count);
     modes_.Changed(DisplayMode::Colours);
     pen_ = attribute;
     penForegroundKnown_ = true;
@@ -334,50 +298,50 @@ void Renderer::SetPen(std::uint8_t attribute, std::string& out) {
 
 // The background of an attribute, for an erase, which shows nothing else: while the terminal's colours are unknown,
 // a reset and the background alone, and the foreground stays unknown until a glyph needs it.
-void Renderer::SetBackground(std::uint8_t attribute, std::string& out) {
+void Renderer::SetBackground(std::uint8_t attribute) {
     if (pen_) {
-        SetPen(Attribute(Foreground(*pen_), Background(attribute), Blinking(*pen_)), out);
+        SetPen(Attribute(Foreground(*pen_), Background(attribute), Blinking(*pen_)));
         return;
     }
     const int parameters[] = {0, BackgroundParameter(Background(attribute))};
-    vt::AppendSgr(out, parameters, std::size(parameters));
+    vt::AppendSgr(*out_, parameters, std::size(parameters));
     modes_.Changed(DisplayMode::Colours);
     pen_ = Attribute(Foreground(attribute), Background(attribute), false);
     penForegroundKnown_ = false;
 }
 
 // A blank needs only its background: it keeps the foreground and blinking that are in force.
-void Renderer::UsePenFor(const Cell& cell, std::string& out) {
+void Renderer::UsePenFor(const Cell& cell) {
     std::uint8_t attribute = cell.attribute;
     if (ShowsBlank(cell.glyph) && pen_) {
         attribute = Attribute(Foreground(*pen_), Background(cell.attribute), Blinking(*pen_));
     }
-    SetPen(attribute, out);
+    SetPen(attribute);
 }
 
-void Renderer::PutGlyph(int row, int column, std::uint8_t glyph, std::string& out) {
-    PrepareLastColumn(column, out);
-    out += Cp437Utf8(glyph);
-    shadow_[Index(row, column)] = Cell{glyph, *pen_};
+void Renderer::PutGlyph(int row, int column, std::uint8_t glyph) {
+    PrepareLastColumn(column);
+    *out_ += Cp437Utf8(glyph);
     // With autowrap off the cursor stays in the terminal's last column. While the width is unknown, the terminal
-    // may be wider than the model, so the column after the model's last one is not known.
+    // may be wider than the screen, so the column after the screen's last one is not known.
     // There terminals disagree on where a relative move counts from (kitty counts from one column further right
     // than xterm): the cursor's place is marked so that the next move is an absolute one.
     if (!sizeKnown_ && column >= TextScreen::width) {
         cursor_.reset();
-    } else if (column - viewLeft_ + 1 >= columns_) {
+    } else if (column >= columns_) {
         cursor_ = Position{row, column, true};
     } else {
         cursor_ = Position{row, column + 1};
     }
 }
 
-// Re-sends the model's cells start to end - 1 of a row in the colours in force, when they would look as the model
-// says in those colours; false (and bytes unspecified) when they would not.
-bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, std::string& bytes) const {
-    if (!pen_ || end - start > kMaxRerun || end > viewRight() + 1) return false;
+// Re-sends the cells start to end - 1 of a row that the terminal is to show, in the colours in force, when they
+// would look as they must in those colours; false (and bytes unspecified) when they would not. They are shown
+// already (the presenter draws each row from left to right), so re-sending them changes nothing.
+bool Renderer::AppendRun(int row, int start, int end, std::string& bytes) const {
+    if (!pen_ || end - start > kMaxRerun || end > cells_->columns() + 1) return false;
     for (int column = start; column < end; ++column) {
-        const Cell& wanted = screen.cell(row, column);
+        const Cell& wanted = cells_->at(row, column);
         if (!penForegroundKnown_ && !ShowsBlank(wanted.glyph)) return false;
         if (!LooksSame(wanted, Cell{wanted.glyph, *pen_})) return false;
         bytes += Cp437Utf8(wanted.glyph);
@@ -385,49 +349,38 @@ bool Renderer::AppendRun(const TextScreen& screen, int row, int start, int end, 
     return true;
 }
 
-// Moves the terminal's cursor to a cell of the model the cheapest way: not at all, CUP, CUF or CUB on the same row,
-// CR, or re-sending the unchanged cells in between (after a CR or from the cursor). From the terminal's last column
-// only the absolute moves (CUP, CR) are used. Positions are the model's; the terminal's differ by the view's place.
-void Renderer::MoveCursor(const TextScreen& screen, int row, int column, std::string& out) {
+// Moves the terminal's cursor to a cell the cheapest way: not at all, CUP, CUF or CUB on the same row, CR, or
+// re-sending the cells in between (after a CR or from the cursor). From the terminal's last column only the
+// absolute moves (CUP, CR) are used.
+void Renderer::MoveCursor(int row, int column) {
     if (cursor_ && cursor_->row == row && cursor_->column == column && !cursor_->atLastColumn) return;
-    Move best;
-    vt::AppendCup(best.bytes, row - viewTop_ + 1, column - viewLeft_ + 1);
-    const auto consider = [&best](Move&& candidate) {
-        if (candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
+    std::string best;
+    vt::AppendCup(best, row, column);
+    const auto consider = [&best](std::string&& candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    const auto carriageReturn = [&](bool rerunAllowed) {
+        std::string bytes(vt::kCr);
+        if (column == 1 || (rerunAllowed && AppendRun(row, 1, column, bytes))) consider(std::move(bytes));
     };
     if (cursor_ && cursor_->row == row && cursor_->atLastColumn) {
-        Move carriageReturn{std::string(vt::kCr), viewLeft_, column};
-        if (column == viewLeft_) {
-            carriageReturn.runEnd = 0;
-            consider(std::move(carriageReturn));
-        } else if (AppendRun(screen, row, viewLeft_, column, carriageReturn.bytes)) {
-            consider(std::move(carriageReturn));
-        }
+        carriageReturn(true);
     } else if (cursor_ && cursor_->row == row) {
         const int from = cursor_->column;
         if (column > from) {
-            Move forward;
-            vt::AppendCuf(forward.bytes, column - from);
+            std::string forward;
+            vt::AppendCuf(forward, column - from);
             consider(std::move(forward));
-            Move rerun{{}, from, column};
-            if (AppendRun(screen, row, from, column, rerun.bytes)) consider(std::move(rerun));
+            std::string rerun;
+            if (AppendRun(row, from, column, rerun)) consider(std::move(rerun));
         } else {
-            Move backward;
-            vt::AppendCub(backward.bytes, from - column);
+            std::string backward;
+            vt::AppendCub(backward, from - column);
             consider(std::move(backward));
         }
-        Move carriageReturn{std::string(vt::kCr), viewLeft_, column};
-        if (column == viewLeft_) {
-            carriageReturn.runEnd = 0;
-            consider(std::move(carriageReturn));
-        } else if (column < from && AppendRun(screen, row, viewLeft_, column, carriageReturn.bytes)) {
-            consider(std::move(carriageReturn));
-        }
+        carriageReturn(column < from);
     }
-    out += best.bytes;
-    for (int at = best.runStart; at < best.runEnd; ++at) {
-        shadow_[Index(row, at)] = Cell{screen.cell(row, at).glyph, *pen_};
-    }
+    *out_ += best;
     cursor_ = Position{row, column};
 }
 

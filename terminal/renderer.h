@@ -1,18 +1,19 @@
 // Terminal protocol: the renderer that brings a real terminal to the text screen model.
-// It appends control sequences and UTF-8 text to a string that the host writes in one call, keeps a shadow of what
-// the terminal shows (cells, colours, cursor, modes) and sends only what differs. It touches no file descriptor,
-// termios or signal.
+// It is the presenter's cell sink for a terminal (host/presenter.h): it appends control sequences and UTF-8 text to a
+// string that the host writes in one call, knows the terminal's colours, cursor and modes, and chooses the cheapest
+// bytes for each change. It touches no file descriptor, termios or signal.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
+#include "host/presenter.h"
 #include "host/screen_view.h"
 #include "runtime/host.h"
 #include "terminal/capabilities.h"
@@ -21,7 +22,7 @@
 
 namespace chill::terminal {
 
-class Renderer {
+class Renderer : private CellSink {
 public:
     explicit Renderer(Capabilities capabilities = {}) : capabilities_(std::move(capabilities)) {}
 
@@ -40,10 +41,8 @@ public:
     // gives back.
     void Resume(std::string& out);
 
-    // The terminal's size; zero or negative means unknown, taken as 80 by 25. On a smaller terminal a view of the
-    // model is shown: the part that holds the model's cursor, moved as little as possible and only when the cursor
-    // would leave it. On a larger one the model sits at the top-left and everything outside it is cleared in the
-    // terminal's default colours on every full repaint. A change of size forgets what the terminal shows, as
+    // The terminal's size; zero or negative means unknown, taken as 80 by 25. The screen is shown on it as the
+    // presenter shows it on any window (host/presenter.h). A change of size forgets what the terminal shows, as
     // Invalidate does.
     void SetSize(int rows, int columns);
 
@@ -54,10 +53,6 @@ public:
     // hidden). Takes the screen's changes (clear, scrolls, bells). A Present that has nothing to change appends
     // nothing.
     void Present(TextScreen& screen, CursorShape shape, std::string& out);
-
-    // Where the cursor is left at the end (runtime/host.h): at the model's cursor, or at column 1 of the line below
-    // it (unless it is already at the start of an empty line), so that a message of the shell starts a line of its
-    // own.
 
     // The give-back at every end and before a suspend: the last changes drawn (scrolls replayed), then every
     // display mode changed since Begin given back (the record in display_modes.h), then the cursor at the
@@ -71,69 +66,52 @@ public:
     std::string EmergencyGiveBack() const;
 
     // Where the model's row 1, column 1 is on the terminal (a smaller terminal shows a view that can move).
-    int viewTop() const { return viewTop_; }
-    int viewLeft() const { return viewLeft_; }
+    int viewTop() const { return presenter_.view().top; }
+    int viewLeft() const { return presenter_.view().left; }
 
 private:
+    // Where the terminal's cursor is, in terminal cells.
     struct Position {
         int row = 1;
         int column = 1;
         bool atLastColumn = false;  // after a glyph in the terminal's last column: no relative move from here
     };
     enum class Region : std::uint8_t { Unknown, Window, WholeDisplay };
-    // A way to move the cursor: its bytes, and the cells that it re-sends (none when runEnd is 0).
-    struct Move {
-        std::string bytes;
-        int runStart = 0;
-        int runEnd = 0;
-    };
+    // The cell sink: terminal bytes appended to out_.
+    void StartUpdate(const WindowCells& cells, bool cursorShownAtEnd) override;
+    bool ShowsSame(const Cell& shown, const Cell& wanted) const override;
+    void WriteCells(int row, int column, std::span<const Cell> cells) override;
+    bool Clear(const WindowArea& area, std::optional<std::uint8_t> attribute) override;
+    Scrolled Scroll(ScreenChanges::Scroll scroll) override;
+    void PlaceCursor(int row, int column, CursorShape shape, std::uint8_t attribute) override;
+    void Ring() override;
+    void GiveBack(const EndSpot& spot) override;
 
-    static int Index(int row, int column) { return (row - 1) * TextScreen::width + (column - 1); }
-    int visibleRows() const;
-    int visibleColumns() const;
-    int viewBottom() const { return viewTop_ + visibleRows() - 1; }
-    int viewRight() const { return viewLeft_ + visibleColumns() - 1; }
-    bool canReplayScrolls() const;
-    bool largerThanModel() const;
-    WindowSize window() const;
     GiveBackContext giveBackContext() const;
-
     void SetModes(std::string& out, bool saveFound);
-    void FollowCursor(const TextScreen& screen);
-    void ClearOutside(std::string& out);
 
-    void Draw(const TextScreen& screen, const ScreenChanges& changes, std::string& out);
-    void ClearDisplay(std::uint8_t attribute, std::string& out);
-    void ReplayScroll(ScreenChanges::Scroll scroll, std::string& out);
-    void ShiftShadowUp(int top, int bottom);
-    void DrawDifferences(const TextScreen& screen, std::string& out);
-    void PlaceCursor(const TextScreen& screen, CursorShape shape, std::string& out);
-
-    void PrepareToDraw(std::string& out);
-    void HideCursor(std::string& out);
-    void PrepareLastColumn(int column, std::string& out);
-    void SetRegion(Region region, std::string& out);
-    void SetPen(std::uint8_t attribute, std::string& out);
-    void SetBackground(std::uint8_t attribute, std::string& out);
-    void UsePenFor(const Cell& cell, std::string& out);
-    void PutGlyph(int row, int column, std::uint8_t glyph, std::string& out);
-    void MoveCursor(const TextScreen& screen, int row, int column, std::string& out);
-    bool AppendRun(const TextScreen& screen, int row, int start, int end, std::string& bytes) const;
+    void PrepareToDraw();
+    void HideCursor();
+    void PrepareLastColumn(int column);
+    void SetRegion(Region region);
+    void RegionAfterScrolls();
+    void SetPen(std::uint8_t attribute);
+    void SetBackground(std::uint8_t attribute);
+    void UsePenFor(const Cell& cell);
+    void PutGlyph(int row, int column, std::uint8_t glyph);
+    void MoveCursor(int row, int column);
+    bool AppendRun(int row, int start, int end, std::string& bytes) const;
 
     Capabilities capabilities_;
+    Presenter presenter_{*this};
+    std::string* out_ = nullptr;          // where the bytes of a Present or an End go
+    const WindowCells* cells_ = nullptr;  // what the terminal is to show, during an update
 
     // The terminal's size (80 by 25 while unknown).
     int rows_ = TextScreen::height;
     int columns_ = TextScreen::width;
     bool sizeKnown_ = false;
 
-    // The model's cell that the terminal shows at its row 1, column 1.
-    int viewTop_ = 1;
-    int viewLeft_ = 1;
-    bool outsideCleared_ = false;  // on a larger terminal: everything outside the model is known blank
-
-    // What the terminal shows, cell by cell; nothing where it is unknown.
-    std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shadow_{};
     std::optional<std::uint8_t> pen_;  // the colours last sent, as an attribute byte
     bool penForegroundKnown_ = true;   // false after an erase that set only the background
     std::optional<Position> cursor_;   // where the terminal's cursor is
@@ -142,7 +120,7 @@ private:
     bool cursorColourSent_ = false;
     DisplayModeRecord modes_;  // what the renderer changed since the take-over, to give back at the end
     bool autowrapOff_ = false;
-    bool cursorStaysShown_ = false;  // this Present ends with the cursor shown: drawing need not hide it
+    bool cursorStaysShown_ = false;  // this update ends with the cursor shown: drawing need not hide it
     Region region_ = Region::Unknown;
 };
 

@@ -109,7 +109,7 @@ public:
         ++takeOvers;
         screen.StartScreen(startRow, startColumn);
     }
-    void GiveBack(TextScreen&, EndPlace place) override {
+    void GiveBack(EndPlace place) override {
         ++putBacks;
         endPlace = place;
     }

@@ -202,18 +202,34 @@ TEST_F(WindowsConsole, BreakAtTheRunAgainPromptShowsTheExitPrompt) {
     EXPECT_EQ(tmux->Row(24), "Hit any key to return to system");
 }
 
+// Ctrl-T shows the key labels on the screen's row 25 and takes them away again. On a console of 24 rows the window
+// shows rows 2 to 25 while the labels are on, as the POSIX terminal of 24 rows does, and keeps that view after.
 TEST_F(WindowsConsole, KeyLabelLineOnAndOff) {
-    const auto tmux = Start();
-    tmux->Keys("C-t");
-    ASSERT_TRUE(tmux->WaitForRow(25, "1       2       3       4       5       6       7       8       9       10"))
-        << tmux->Dump();
-    EXPECT_EQ(tmux->Cursor(), std::make_pair(10, 47));
-    tmux->Keys("C-t");
-    ASSERT_TRUE(tmux->WaitForRow(25, "")) << tmux->Dump();
-    tmux->Keys("C-c");
-    ASSERT_TRUE(tmux->WaitForText("Hit any key")) << tmux->Dump();
-    EXPECT_EQ(tmux->PressUntilExit("Enter"), 0) << tmux->Dump();
-    EXPECT_TRUE(ModesGivenBack(*tmux)) << tmux->Read("pre") << " / " << tmux->Read("post");
+    struct Case {
+        int rows;
+        int labelsRow;  // the window's row that shows them
+        int cursorRow;  // the velocity prompt's row on the window
+    };
+    for (const Case& c : {Case{25, 25, 10}, Case{24, 24, 9}}) {
+        SCOPED_TRACE(c.rows);
+        const std::string command = c.rows == 25 ? program_ : Helper("console", exe_);
+        SKIP_WITHOUT_HELPER(command);
+        const auto tmux = Start(command, 80, c.rows);
+        tmux->Keys("C-t");
+        ASSERT_TRUE(
+            tmux->WaitForRow(c.labelsRow, "1       2       3       4       5       6       7       8       9       10"))
+            << Rows(*tmux);
+        EXPECT_EQ(tmux->Cursor(), std::make_pair(c.cursorRow, 47));
+        EXPECT_TRUE(tmux->Row(c.cursorRow).starts_with(kVelocityPrompt)) << Rows(*tmux);
+        tmux->Keys("C-t");
+        ASSERT_TRUE(tmux->WaitForRow(c.labelsRow, "")) << Rows(*tmux);
+        tmux->Keys("C-c");
+        ASSERT_TRUE(tmux->WaitForText("Hit any key")) << tmux->Dump();
+        EXPECT_EQ(tmux->PressUntilExit("Enter"), 0) << tmux->Dump();
+        if (c.rows == 25) {
+            EXPECT_TRUE(ModesGivenBack(*tmux)) << tmux->Read("pre") << " / " << tmux->Read("post");
+        }
+    }
 }
 
 // Editing keys and code-page glyphs, one entry after the other at the velocity prompt (Esc erases each). Wine's
@@ -364,7 +380,7 @@ TEST_F(WindowsConsole, CtrlCWithRedirectedInputEndsWithTheConsoleGivenBack) {
 }
 
 // A crash (an access violation) gives the console back and ends with the exception's code; an abort gives it back
-// before the C run-time ends the process with its status 3.
+// before the C run-time ends the process with its status 3. Both leave the cursor at the start of a fresh line.
 TEST_F(WindowsConsole, CrashAndAbortGiveTheConsoleBack) {
     struct Case {
         const char* mode;
@@ -382,6 +398,8 @@ TEST_F(WindowsConsole, CrashAndAbortGiveTheConsoleBack) {
         EXPECT_EQ(record.status, std::to_string(c.status));
         EXPECT_NE(record.before, "unknown");
         EXPECT_EQ(record.after, record.before);
+        // What comes next starts a line of its own, below the prompt's row, as after a crash on a terminal.
+        EXPECT_TRUE(tmux->WaitForCursor(11, 1)) << tmux->Dump();
     }
 }
 

@@ -3,8 +3,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cstdint>
+#include <array>
 
 #include "console/cp437.h"
 
@@ -41,7 +40,7 @@ int ShapeNumber(CursorShape shape) {
 void PageDisplay::TakeOver() {
     if (takenOver_) return;
     takenOver_ = true;
-    shown_.fill(std::nullopt);
+    presenter_.Forget();
     PagePlaceCursor(1, 1, ShapeNumber(CursorShape::Hidden), 0x07);
     screen_.StartScreen(1, 1);
 }
@@ -49,42 +48,33 @@ void PageDisplay::TakeOver() {
 void PageDisplay::GiveBack() {
     if (!takenOver_) return;
     takenOver_ = false;
-    DrawDifferences();
-    PagePlaceCursor(1, 1, ShapeNumber(CursorShape::Hidden), 0x07);
+    presenter_.End(screen_, EndPlace::AtCursor);
 }
 
 void PageDisplay::Present(CursorShape shape) {
     if (!takenOver_) return;
-    DrawDifferences();
-    // The pending-wrap column shows on the last column.
-    const int row = screen_.cursorRow();
-    const int column = std::min(screen_.cursorColumn(), static_cast<int>(TextScreen::width));
-    PagePlaceCursor(row, column, ShapeNumber(shape), screen_.cell(row, column).attribute);
+    presenter_.Present(screen_, shape);
 }
 
-void PageDisplay::DrawDifferences() {
-    const ScreenChanges changes = screen_.TakeChanges();
-    for (int bell = 0; bell < changes.bells; ++bell) PageBell();
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
-            if (shown_[Index(row, column)] != screen_.cell(row, column)) {
-                DrawRow(row);
-                break;
-            }
-        }
-    }
-}
-
-void PageDisplay::DrawRow(int row) {
+// The page draws a row whole: every run of a row is the row.
+void PageDisplay::WriteCells(int row, int, std::span<const Cell>) {
     std::array<std::uint16_t, TextScreen::width> characters{};
     std::array<std::uint8_t, TextScreen::width> attributes{};
     for (int column = 1; column <= TextScreen::width; ++column) {
-        const Cell& cell = screen_.cell(row, column);
+        const Cell& cell = cells_->at(row, column);
         characters[column - 1] = static_cast<std::uint16_t>(Cp437ToUnicode(cell.glyph));  // all in the BMP
         attributes[column - 1] = cell.attribute;
-        shown_[Index(row, column)] = cell;
     }
     PageDrawRow(row, characters.data(), attributes.data());
 }
+
+void PageDisplay::PlaceCursor(int row, int column, CursorShape shape, std::uint8_t attribute) {
+    PagePlaceCursor(row, column, ShapeNumber(shape), attribute);
+}
+
+void PageDisplay::Ring() { PageBell(); }
+
+// The page keeps the screen's last state; its end shows below it, and the cursor goes.
+void PageDisplay::GiveBack(const EndSpot&) { PagePlaceCursor(1, 1, ShapeNumber(CursorShape::Hidden), 0x07); }
 
 }  // namespace chill::web

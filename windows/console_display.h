@@ -1,24 +1,22 @@
-// Windows host: the console window that shows the text screen. The model's cells are written with
-// WriteConsoleOutputW (code-page glyphs as Unicode, the attribute byte as it is), only where they differ from
-// what the console shows; the cursor is placed, shown and shaped with the console's cursor calls. The screen is
-// shown on the console's visible window (not its whole buffer) as every host shows it on a window of any size
-// (host/screen_view.h): a larger window shows it at its top-left with everything else cleared in the console's
-// own colours; a smaller one shows the part that holds the cursor. A change of the window's size repaints.
+// Windows host: the console window that shows the text screen, drawn by the presenter (host/presenter.h) through
+// the console's calls: cells written with WriteConsoleOutputW (code-page glyphs as Unicode, the attribute byte as
+// it is), blanks with the console's fill calls, the cursor placed, shown and shaped with its cursor calls. The
+// screen is shown on the console's visible window (not its whole buffer), as the presenter shows it on any window.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
 #include <optional>
+#include <span>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
-#include "host/screen_view.h"
+#include "host/presenter.h"
 #include "runtime/host.h"
 
 namespace chill::windows {
 
-class ConsoleDisplay {
+class ConsoleDisplay : private CellSink {
 public:
     // output: a console output handle, or nullptr when no console shows the screen.
     ConsoleDisplay(HANDLE output, TextScreen& screen) : output_(output), screen_(screen) {}
@@ -33,7 +31,8 @@ public:
     // the console's own colours when the screen has nothing more there.
     void GiveBack(EndPlace place);
 
-    // Brings the console up to date with the cursor shown in the shape (or hidden).
+    // Brings the console up to date with the cursor shown in the shape (or hidden), and records where a crash
+    // leaves the cursor.
     void Present(CursorShape shape);
 
     // The console's window may have changed its size (a buffer-size event): the next Present repaints all on the
@@ -41,29 +40,29 @@ public:
     void WindowChanged();
 
 private:
-    static int Index(int row, int column) { return (row - 1) * TextScreen::width + (column - 1); }
     // Reads the window's place and size; false when the console cannot say.
     bool ReadWindow(COORD& origin, WindowSize& window, COORD* cursor) const;
-    void Forget();
-    void FollowCursor();
-    void ClearOutside();
-    void Blank(int windowRow, int firstColumn, int lastColumn);
-    void DrawDifferences();
-    void DrawRun(int row, int first, int last);
+
+    // The cell sink.
+    void StartUpdate(const WindowCells&, bool) override {}
+    int GapToJoin() const override;
+    void WriteCells(int row, int column, std::span<const Cell> cells) override;
+    bool Clear(const WindowArea& area, std::optional<std::uint8_t> attribute) override;
+    void PlaceCursor(int row, int column, CursorShape shape, std::uint8_t attribute) override;
+    void Ring() override;
+    void GiveBack(const EndSpot& spot) override;
+
     COORD ConsoleCell(int row, int column) const;
-    void PlaceCursor(int row, int column);
+    void MoveCursorTo(int row, int column);
     void ShowCursor(std::optional<CursorShape> shape);
 
     HANDLE output_;
     TextScreen& screen_;
+    Presenter presenter_{*this};
     bool takenOver_ = false;
     std::optional<CONSOLE_CURSOR_INFO> cursorFound_;
     WORD coloursFound_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;  // the console's own, for what is cleared
     COORD origin_{0, 0};  // the console cell of the window's row 1, column 1
-    WindowSize window_;   // the window's size; unknown when the console cannot say (taken as the screen's)
-    ScreenView view_;     // the part of the screen that the window shows
-    bool outsideCleared_ = false;
-    std::array<std::optional<Cell>, std::size_t{TextScreen::width} * TextScreen::height> shown_{};
     std::optional<COORD> cursorAt_;
     std::optional<CONSOLE_CURSOR_INFO> cursorSent_;
 };

@@ -11,6 +11,11 @@ struct CursorRecord {
     HANDLE output = nullptr;
     CONSOLE_CURSOR_INFO cursor{};
 };
+struct SpotRecord {
+    HANDLE output = nullptr;
+    COORD spot{0, 0};
+    bool scrolls = false;
+};
 struct ModeRecord {
     HANDLE input = nullptr;
     DWORD mode = 0;
@@ -19,12 +24,19 @@ struct ModeRecord {
 // Each record is written while its flag is off, then published; the handler reads a record only when published.
 CursorRecord cursorRecord;
 ModeRecord modeRecord;
+SpotRecord spotRecord;
+std::atomic<bool> spotRecorded{false};
 std::atomic<bool> cursorRecorded{false};
 std::atomic<bool> modeRecorded{false};
 std::atomic<bool> installed{false};
 
 void GiveBackRecorded() {
     if (modeRecorded.exchange(false)) SetConsoleMode(modeRecord.input, modeRecord.mode);
+    if (spotRecorded.exchange(false)) {
+        SetConsoleCursorPosition(spotRecord.output, spotRecord.spot);
+        DWORD written = 0;
+        if (spotRecord.scrolls) WriteConsoleW(spotRecord.output, L"\n", 1, &written, nullptr);
+    }
     if (cursorRecorded.exchange(false)) SetConsoleCursorInfo(cursorRecord.output, &cursorRecord.cursor);
 }
 
@@ -60,6 +72,14 @@ void RecordInputModeFound(HANDLE input, DWORD mode) {
     modeRecord = ModeRecord{input, mode};
     modeRecorded.store(true);
 }
+
+void RecordCrashSpot(HANDLE output, COORD spot, bool scrolls) {
+    spotRecorded.store(false);
+    spotRecord = SpotRecord{output, spot, scrolls};
+    spotRecorded.store(true);
+}
+
+void ForgetCrashSpot() { spotRecorded.store(false); }
 
 void ForgetCursorFound() { cursorRecorded.store(false); }
 void ForgetInputModeFound() { modeRecorded.store(false); }

@@ -164,6 +164,42 @@ describe("what the page adds", () => {
     await page.close();
   });
 
+  test("a paste that rings at every key sounds a few bells, never one tone over another", async () => {
+    const page = await openPage(browser, server.url);
+    // Every tone as the page schedules it, in audio time.
+    await page.evaluate(() => {
+      window.tones = [];
+      const {start, stop} = OscillatorNode.prototype;
+      OscillatorNode.prototype.start = function(when) {
+        window.tones.push({start: when, stop: Infinity});
+        return start.call(this, when);
+      };
+      OscillatorNode.prototype.stop = function(when) {
+        window.tones.at(-1).stop = when;
+        return stop.call(this, when);
+      };
+    });
+    await page.keyboard.press("ArrowUp");  // a key: the page may sound from here on; this one rings once
+    await page.waitForFunction(() => document.body.dataset.bells === "1");
+    // 64 KiB of digits: past the entry limit every one rings.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "1".repeat(65536));
+      document.getElementById("keyboard").dispatchEvent(
+          new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => document.body.dataset.state === "waiting" &&
+                                     document.getElementById("row-10").textContent.includes("1111"));
+    const {bells, tones} = await page.evaluate(() => ({bells: Number(document.body.dataset.bells), tones}));
+    assert.ok(bells > 1 && bells < 100, `${bells} bells reached the page`);
+    assert.ok(tones.length >= 1, "the first bell sounds");
+    for (let i = 1; i < tones.length; ++i) {
+      assert.ok(tones[i].start >= tones[i - 1].stop, `tone ${i} starts at ${tones[i].start}, while tone ${i - 1} ` +
+                                                     `sounds until ${tones[i - 1].stop}`);
+    }
+    await page.close();
+  });
+
   test("pasted text is typed, its line ends as Enter", async () => {
     const page = await openPage(browser, server.url);
     await page.evaluate(() => {

@@ -58,9 +58,12 @@
     cursor.className = kShapes[shape] + " c" + (attribute & 15);
   }
 
-  // --- The bell: a short tone, once the page may play sound (after the first key or touch) ------------------
+  // --- The bell: a short tone, once the page may play sound (after the first key or touch); a bell that comes
+  // while a tone sounds starts none ------------------------------------------------------------------------
+  const kToneSeconds = 0.15;
   let audio = null;
   let bells = 0;
+  let toneEnd = 0;  // the audio time at which the last tone stops
   function allowSound() {
     if (audio === null && typeof AudioContext === "function") audio = new AudioContext();
     if (audio !== null && audio.state === "suspended") audio.resume();
@@ -69,15 +72,17 @@
     document.body.dataset.bells = ++bells;
     if (audio === null || audio.state !== "running") return;
     const now = audio.currentTime;
+    if (now < toneEnd) return;
     const tone = audio.createOscillator();
     const level = audio.createGain();
     tone.type = "square";
     tone.frequency.value = 800;
     level.gain.setValueAtTime(0.08, now);
-    level.gain.exponentialRampToValueAtTime(0.001, now + 0.15);
+    level.gain.exponentialRampToValueAtTime(0.001, now + kToneSeconds);
     tone.connect(level).connect(audio.destination);
     tone.start(now);
-    tone.stop(now + 0.15);
+    tone.stop(now + kToneSeconds);
+    toneEnd = now + kToneSeconds;
   }
 
   // --- Events for the program's key reads ----------------------------------------------------------------
