@@ -99,7 +99,7 @@ int main() {
     present("a line on row 24 and a scroll");
 
     std::string end;
-    renderer.End(screen, screen.cursorRow(), screen.cursorColumn(), end);
+    renderer.GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), end);
 
     std::size_t presented = 0;
     std::printf("%-34s %8s\n", "frame", "bytes");
@@ -108,7 +108,7 @@ int main() {
         std::printf("%-34s %8zu\n", what, bytes);
         presented += bytes;
     }
-    std::printf("%-34s %8zu\n", "End (restore)", end.size());
+    std::printf("%-34s %8zu\n", "GiveBack (restore)", end.size());
     const std::size_t floor = PrintableBytes(screen);
     std::printf("\nPresent calls (= write calls): %zu\n", frames.size());
     std::printf("bytes sent by Present:          %zu\n", presented);
@@ -117,7 +117,7 @@ int main() {
     const std::size_t spans = SpanBytes(screen);
     std::printf("the rows' text spans:           %zu (blanks between words included), ratio %.3f\n", spans,
                 static_cast<double>(presented) / static_cast<double>(spans));
-    std::printf("with Begin and End:             %zu bytes, ratio %.3f\n", begin.size() + presented + end.size(),
+    std::printf("with Begin and GiveBack:        %zu bytes, ratio %.3f\n", begin.size() + presented + end.size(),
                 static_cast<double>(begin.size() + presented + end.size()) / static_cast<double>(floor));
     return 0;
 }

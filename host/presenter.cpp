@@ -28,7 +28,7 @@ void Presenter::Present(TextScreen& screen, CursorShape shape) {
     sink_.Flush();
 }
 
-void Presenter::End(TextScreen& screen, int row, int column, EndPlace place) {
+void Presenter::GiveBack(TextScreen& screen, int row, int column, EndPlace place) {
     const ScreenChanges changes = screen.TakeChanges();
     const WindowCells cells(screen, view_);
     Draw(screen, cells, changes, true);

@@ -88,8 +88,10 @@ public:
     void Present(TextScreen& screen, CursorShape shape);
     // The last update, then the cursor left at the end spot of the screen's cell (row, column) and the sink's
     // changes given back.
-    void End(TextScreen& screen, int row, int column, EndPlace place);
-    void End(TextScreen& screen, EndPlace place) { End(screen, screen.cursorRow(), screen.cursorColumn(), place); }
+    void GiveBack(TextScreen& screen, int row, int column, EndPlace place);
+    void GiveBack(TextScreen& screen, EndPlace place) {
+        GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), place);
+    }
 
     // Where an end would leave the cursor now (for a crash handler to record in advance).
     EndSpot SpotOf(const TextScreen& screen, EndPlace place) const;

@@ -211,7 +211,7 @@ void Terminal::RestoreModes(EndPlace place) {
     // Also from the background, where a stop the program did not cause may have left it with the terminal held.
     const TtouBlocked blocked;
     if (display_ != nullptr) {
-        renderer_.End(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer(), place);
+        renderer_.GiveBack(screen_, screen_.cursorRow(), screen_.cursorColumn(), display_->buffer(), place);
         display_->FlushQuietly();
     }
     LeaveRawMode();

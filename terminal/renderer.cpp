@@ -98,9 +98,9 @@ void Renderer::Present(TextScreen& screen, CursorShape shape, std::string& out) 
     cells_ = nullptr;
 }
 
-void Renderer::End(TextScreen& screen, int row, int column, std::string& out, EndPlace place) {
+void Renderer::GiveBack(TextScreen& screen, int row, int column, std::string& out, EndPlace place) {
     out_ = &out;
-    presenter_.End(screen, row, column, place);
+    presenter_.GiveBack(screen, row, column, place);
     out_ = nullptr;
     cells_ = nullptr;
 }

@@ -59,7 +59,7 @@ public:
     // model's (row, column) (column 81 shows on column 80) or on a fresh line below it, and what follows the
     // cursor erased in the terminal's own colours when the model has only blanks there, so that the shell's next
     // line has its own colours. The screen's text stays.
-    void End(TextScreen& screen, int row, int column, std::string& out, EndPlace place = EndPlace::AtCursor);
+    void GiveBack(TextScreen& screen, int row, int column, std::string& out, EndPlace place = EndPlace::AtCursor);
 
     // The give-back of every display mode, for a crash handler to write as it is (it cannot know the cursor's
     // place or which modes were changed), ending at the start of the line below the cursor.
@@ -104,7 +104,7 @@ private:
 
     Capabilities capabilities_;
     Presenter presenter_{*this};
-    std::string* out_ = nullptr;          // where the bytes of a Present or an End go
+    std::string* out_ = nullptr;          // where the bytes of a Present or a GiveBack go
     const WindowCells* cells_ = nullptr;  // what the terminal is to show, during an update
 
     // The terminal's size (80 by 25 while unknown).

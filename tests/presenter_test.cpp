@@ -203,7 +203,7 @@ TEST(Presenter, SoundsAtMostThreeBellsAnUpdate) {
             EXPECT_EQ(window.rings, update * c.sounded);
         }
         for (int bell = 0; bell < c.rung; ++bell) screen.WriteChar(7);
-        presenter.End(screen, EndPlace::AtCursor);
+        presenter.GiveBack(screen, EndPlace::AtCursor);
         EXPECT_EQ(window.rings, 3 * c.sounded);
     }
 }
@@ -248,7 +248,7 @@ TEST(Presenter, EndSpotsInWindowCells) {
         screen.PlaceCursor(c.cursorRow, c.cursorColumn);
         presenter.Present(screen, CursorShape::Underline);
         EXPECT_EQ(presenter.SpotOf(screen, c.place).row, c.spot.row);
-        presenter.End(screen, c.place);
+        presenter.GiveBack(screen, c.place);
         ASSERT_TRUE(window.end);
         EXPECT_EQ(window.end->row, c.spot.row);
         EXPECT_EQ(window.end->column, c.spot.column);

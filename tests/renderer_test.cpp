@@ -35,9 +35,9 @@ struct Rig {
         terminal.Feed(out);
         return out;
     }
-    std::string End(int row, int column) {
+    std::string GiveBack(int row, int column) {
         std::string out;
-        renderer.End(screen, row, column, out);
+        renderer.GiveBack(screen, row, column, out);
         terminal.Feed(out);
         return out;
     }
@@ -674,7 +674,7 @@ TEST(RendererTest, EndRestoresTheTerminalAndKeepsTheText) {
         rig.Present(test.shapeShown);
         rig.screen.NewLine();
         rig.screen.WriteText("written after the last Present");
-        const std::string sent = rig.End(test.row, test.column);
+        const std::string sent = rig.GiveBack(test.row, test.column);
         // The text stays; from the cursor on (only blanks in the model) the shell's lines in its own colours.
         EXPECT_TRUE(CellsMatch(rig.terminal, rig.screen, rig.renderer, test.expectedRow - 1));
         for (int row = test.expectedRow; row <= rig.terminal.rows(); ++row) {
@@ -723,7 +723,7 @@ TEST(RendererTest, ResumeSetsTheModesAgainAndSavesNothingAgain) {
         EXPECT_EQ(terminal.marginBottom(), 24);
         EXPECT_EQ(terminal.count("XTSAVE 1036"), 1);
         out.clear();
-        renderer.End(screen, screen.cursorRow(), screen.cursorColumn(), out);
+        renderer.GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), out);
         terminal.Feed(out);
         EXPECT_EQ(terminal.Modes().Text(), found.Text());
     }

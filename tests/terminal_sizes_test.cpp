@@ -44,9 +44,9 @@ struct Rig {
     std::string Present(CursorShape shape = CursorShape::Underline) {
         return Feed([&](std::string& out) { renderer.Present(screen, shape, out); });
     }
-    std::string End(EndPlace place = EndPlace::AtCursor) {
+    std::string GiveBack(EndPlace place = EndPlace::AtCursor) {
         return Feed(
-            [&](std::string& out) { renderer.End(screen, screen.cursorRow(), screen.cursorColumn(), out, place); });
+            [&](std::string& out) { renderer.GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), out, place); });
     }
     // The model's cell under the terminal's cell, through the view.
     const Cell& ModelAt(int row, int column) const {
@@ -189,7 +189,7 @@ TEST(TerminalSizes, CursorShapesOnlyWhereTheTerminalHasThem) {
     rig.screen.ClearScreen();
     PromptAt(rig.screen, 10, 30);
     std::string sent = rig.Present();
-    sent += rig.End();
+    sent += rig.GiveBack();
     EXPECT_EQ(rig.terminal.count("DECSCUSR"), 0) << Escaped(sent);
     EXPECT_EQ(rig.terminal.count("XTSAVE"), 0) << Escaped(sent);
     EXPECT_EQ(sent.find(" q"), std::string::npos);
@@ -198,7 +198,7 @@ TEST(TerminalSizes, CursorShapesOnlyWhereTheTerminalHasThem) {
     xterm.screen.ClearScreen();
     PromptAt(xterm.screen, 10, 30);
     xterm.Present();
-    xterm.End();
+    xterm.GiveBack();
     EXPECT_EQ(xterm.terminal.cursorStyle(), 2) << "xterm's own reset, a steady block, not DECSCUSR 0";
 }
 
@@ -215,7 +215,7 @@ TEST(TerminalSizes, AltKeysAskedForAndTheTerminalsOwnSettingGivenBack) {
         terminal.Feed(out);
         EXPECT_TRUE(terminal.metaSendsEscape());
         out.clear();
-        renderer.End(screen, 1, 1, out);
+        renderer.GiveBack(screen, 1, 1, out);
         terminal.Feed(out);
         EXPECT_EQ(terminal.metaSendsEscape(), own);
     }
@@ -251,7 +251,7 @@ TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
             rig.screen.MoveCursor(test.row, 1);
         }
         rig.Present();
-        const std::string sent = rig.End(test.place);
+        const std::string sent = rig.GiveBack(test.place);
         EXPECT_EQ(rig.terminal.cursorRow(), test.expectedRow) << Escaped(sent);
         EXPECT_EQ(rig.terminal.cursorColumn(), 1);
         EXPECT_EQ(rig.terminal.foreground(), FakeTerminal::kDefaultColour);
@@ -400,7 +400,7 @@ TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
         EXPECT_EQ(rig.terminal.cursorStyle(), c.insertShapeShown ? 1 : -1);
         rig.Present(CursorShape::Underline);
         EXPECT_EQ(rig.terminal.cursorColour().empty(), !c.cursorColour);
-        const std::string sent = rig.End();
+        const std::string sent = rig.GiveBack();
         EXPECT_EQ(rig.terminal.cursorStyle(), c.styleAfter) << Escaped(sent);
         EXPECT_TRUE(rig.terminal.cursorColour().empty()) << Escaped(sent);
     }
@@ -415,7 +415,7 @@ TEST(TerminalSizes, TheKeypadIsInTransmitModeWhileTheProgramRuns) {
     EXPECT_TRUE(rig.terminal.applicationKeypad());
     rig.screen.ClearScreen();
     rig.Present();
-    rig.End();
+    rig.GiveBack();
     EXPECT_FALSE(rig.terminal.applicationCursorKeys());
     EXPECT_FALSE(rig.terminal.applicationKeypad());
     // The crash handler's give-back has it too.

@@ -48,7 +48,7 @@ void PageDisplay::TakeOver() {
 void PageDisplay::GiveBack() {
     if (!takenOver_) return;
     takenOver_ = false;
-    presenter_.End(screen_, EndPlace::AtCursor);
+    presenter_.GiveBack(screen_, EndPlace::AtCursor);
 }
 
 void PageDisplay::Present(CursorShape shape) {

@@ -75,7 +75,7 @@ void ConsoleDisplay::WindowChanged() {
 
 void ConsoleDisplay::GiveBack(EndPlace place) {
     if (!takenOver_) return;
-    presenter_.End(screen_, place);
+    presenter_.GiveBack(screen_, place);
     takenOver_ = false;
 }
 
