@@ -45,8 +45,9 @@ struct Rig {
         return Feed([&](std::string& out) { renderer.Present(screen, shape, out); });
     }
     std::string GiveBack(EndPlace place = EndPlace::AtCursor) {
-        return Feed(
-            [&](std::string& out) { renderer.GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), out, place); });
+        return Feed([&](std::string& out) {
+            renderer.GiveBack(screen, screen.cursorRow(), screen.cursorColumn(), out, place);
+        });
     }
     // The model's cell under the terminal's cell, through the view.
     const Cell& ModelAt(int row, int column) const {
