@@ -213,11 +213,13 @@ describe("what the page adds", () => {
     await page.close();
   });
 
-  test("a paste of a megabyte is typed whole, the page's timers running meanwhile", async () => {
+  // A frozen tab runs no deadline of its own: the test's timeout ends it.
+  test("a paste of a megabyte is typed whole, the page's timers running meanwhile", {timeout: 2 * kDeadlineMs},
+       async () => {
     const page = await openPage(browser, server.url);
     const pass = "15\r20\rr\r";
     const passes = Math.ceil((1 << 20) / pass.length);
-    const ticks = await page.evaluate(({pass, passes, deadline}) => {
+    const {ticks, elapsed} = await page.evaluate(({pass, passes, deadline}) => {
       let ticks = 0;
       const timer = setInterval(() => ++ticks, 10);
       const data = new DataTransfer();
@@ -230,7 +232,7 @@ describe("what the page adds", () => {
         const look = () => {
           if (document.body.dataset.state === "waiting") {
             clearInterval(timer);
-            resolve(ticks - before);
+            resolve({ticks: ticks - before, elapsed: performance.now() - start});
           } else if (performance.now() - start > deadline) {
             reject(new Error(`the paste was not typed within ${deadline} ms`));
           } else {
@@ -243,8 +245,9 @@ describe("what the page adds", () => {
     const rows = (await pageScreen(page)).rows.join("\n");
     assert.match(rows, /The windchill temperature is -48 /);
     assert.match(rows, /\(R\)un again, or \(E\)xit\? /);
-    // The timers ran while the keys were taken: the tab never froze for the paste.
-    assert.ok(ticks >= 10, `${ticks} ticks of the page's timer during the paste`);
+    // The timers ran while the keys were taken, a quarter of their ticks at least: the tab never froze for the paste.
+    const wanted = Math.floor(elapsed / 10 / 4);
+    assert.ok(ticks >= wanted, `${ticks} ticks of a 10 ms timer in the ${Math.round(elapsed)} ms of the paste`);
     await page.close();
   });
 
