@@ -21,6 +21,7 @@
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_description.h"
+#include "terminal/terminal_answers.h"
 #include "runtime/frame.h"
 #include "runtime/host.h"
 
@@ -156,6 +157,8 @@ int RunProgram(char** argv, const Program& program) {
             WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "")));
             return kExitHostFailure;
         }
+        description.capabilities.cursorShapeQuestionShowsAsText =
+            terminal::IsGnuScreen(std::getenv("TERM"), std::getenv("STY"));
     }
 
     TextScreen screen;

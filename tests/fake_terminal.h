@@ -1,6 +1,6 @@
 // Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
 // It understands exactly the bytes the renderer and the take-over may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2,
-// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, XTSAVE and XTRESTORE of
+// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, bracketed paste, XTSAVE and XTRESTORE of
 // those private modes, DECSC and DECRC, the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the cursor
 // colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any
 // other byte, and on any move or margin outside its own size. It may lack background-colour erase, as GNU screen
@@ -33,6 +33,11 @@ struct EmulatorProfile {
     // is always answered.
     int cursorStyleAnswer = 2;
     std::string secondaryAnswer = "\x1b[>41;379;0c";
+    // The shape the user configured, where the answer does not tell it (-1: the answer is it). kitty answers 1
+    // while no program has set a shape, whatever is configured, and DECSCUSR 0 gives the configured one back.
+    int configuredCursorStyle = -1;
+    // The answers in their 8-bit form (DCS 0x90, CSI 0x9B, ST 0x9C), as from a terminal told to send C1 controls.
+    bool eightBitAnswers = false;
 };
 
 // The state of a terminal's modes: the private modes, the keypad, the margins, the colours, the cursor's shape and
@@ -167,12 +172,15 @@ public:
     TerminalModes Modes() const {
         TerminalModes modes;
         modes.privateModes = {
-            {1, applicationCursorKeys_}, {7, autowrap_}, {25, cursorVisible_}, {1036, metaSendsEscape_}};
+            {1, applicationCursorKeys_}, {7, autowrap_}, {25, cursorVisible_}, {1036, metaSendsEscape_},
+            {2004, bracketedPaste_}};
         modes.keypadApplication = applicationKeypad_;
         modes.wholeDisplayMargins = top_ == 1 && bottom_ == rows_;
         modes.defaultColours = foreground_ == kDefaultColour && background_ == kDefaultColour && !blink_;
         // The terminal's own shape: what it answered, or what the reset of the shape sends (xterm's 2).
-        const int own = profile_.cursorStyleAnswer >= 0 ? profile_.cursorStyleAnswer : 2;
+        const int own = profile_.configuredCursorStyle >= 0 ? profile_.configuredCursorStyle
+                        : profile_.cursorStyleAnswer >= 0   ? profile_.cursorStyleAnswer
+                                                            : 2;
         modes.ownCursorShape = cursorStyle_ == -1 || cursorStyle_ == 0 || cursorStyle_ == own;
         modes.ownCursorColour = cursorColour_.empty();
         return modes;
@@ -310,7 +318,7 @@ private:
         std::size_t i = at + 2;
         if (bytes.substr(i, 2) == ">c") {
             ++counts_["DA2"];
-            answers_ += profile_.secondaryAnswer;
+            Answer(profile_.secondaryAnswer);
             return i + 2;
         }
         const bool isPrivate = i < bytes.size() && bytes[i] == '?';
@@ -355,6 +363,9 @@ private:
                 } else if (mode == 1036) {
                     ++counts_["metaSendsEscape"];
                     metaSendsEscape_ = set;
+                } else if (mode == 2004) {
+                    ++counts_["bracketed paste"];
+                    bracketedPaste_ = set;
                 } else {
                     Fail(bytes, at, "a private mode the renderer must not change");
                 }
@@ -377,7 +388,7 @@ private:
             Fail(bytes, at, "a control sequence the renderer must not send");
         } else if (command == 'c' && parameters.empty() && !isPrivate && !space) {
             ++counts_["DA1"];
-            answers_ += "\x1b[?62;22c";
+            Answer("\x1b[?62;22c");
         } else if (command == 'H' && parameters.size() <= 2) {
             ++counts_["CUP"];
             const int row = parameter(0, 1);
@@ -443,9 +454,9 @@ private:
         if (dcs && body == "$q q") {
             ++counts_["DECRQSS"];
             if (profile_.cursorStyleAnswer >= 0) {
-                answers_ += "\x1bP1$r" + std::to_string(profile_.cursorStyleAnswer) + " q\x1b\\";
+                Answer("\x1bP1$r" + std::to_string(profile_.cursorStyleAnswer) + " q\x1b\\");
             } else if (profile_.cursorStyleAnswer == -2) {
-                answers_ += "\x1bP0$r\x1b\\";
+                Answer("\x1bP0$r\x1b\\");
             }
         } else if (!dcs && body.substr(0, 3) == "12;") {
             ++counts_["OSC 12"];
@@ -457,6 +468,18 @@ private:
             Fail(bytes, at, "a control string the program must not send");
         }
         return end + (dcs ? 2 : 1);
+    }
+
+    // An answer, in the 8-bit form where the profile says.
+    void Answer(std::string answer) {
+        if (profile_.eightBitAnswers) {
+            for (const auto& [seven, eight] : {std::pair{"\x1bP", "\x90"}, {"\x1b[", "\x9b"}, {"\x1b\\", "\x9c"}}) {
+                for (std::size_t at = answer.find(seven); at != std::string::npos; at = answer.find(seven, at)) {
+                    answer.replace(at, 2, eight);
+                }
+            }
+        }
+        answers_ += answer;
     }
 
     bool* PrivateMode(int mode) {
@@ -512,6 +535,7 @@ private:
     bool applicationKeypad_ = false;
     std::string cursorColour_;
     bool metaSendsEscape_ = false;
+    bool bracketedPaste_ = false;
     std::map<int, bool> saved_;
     SavedCursor savedCursor_;
     int rows_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/screen_view.h"
+#include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_answers.h"
 #include "tests/fake_terminal.h"
@@ -27,12 +28,11 @@ struct Rig {
     // The take-over's questions, and the terminal's answers given to the renderer, as the host does.
     void Ask() {
         terminal.Feed(TakeOverQuestions());
-        AnswerScanner scanner;
-        std::vector<std::uint8_t> other;
-        for (char byte : terminal.TakeAnswers()) scanner.Feed(static_cast<std::uint8_t>(byte), other);
-        scanner.Finish(other);
-        EXPECT_TRUE(other.empty());
-        renderer.TakeAnswers(scanner.answers());
+        KeyDecoder decoder({}, [&](const TerminalAnswers& answers) { renderer.TakeAnswers(answers); });
+        std::vector<KeyCode> keys;
+        for (char byte : terminal.TakeAnswers()) decoder.Feed(static_cast<std::uint8_t>(byte), keys);
+        EXPECT_TRUE(keys.empty());
+        EXPECT_FALSE(decoder.Pending());
     }
     template <typename Step>
     std::string Feed(Step step) {
@@ -264,7 +264,7 @@ TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
         }
         EXPECT_EQ(rig.terminal.at(test.textRow, 10).codePoint, U't') << "the program's text stays";
         // Colours are reset before anything that starts the shell's line.
-        EXPECT_LT(sent.find("\x1b[0m"), sent.find("\x1b[J")) << Escaped(sent);
+        EXPECT_LT(sent.find("\x1b[m"), sent.find("\x1b[J")) << Escaped(sent);
     }
 }
 
@@ -375,7 +375,8 @@ TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
     const EmulatorCase cases[] = {
         {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, true,
          4, false},
-        {"kitty: answers, no Ss", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c"}, false, true, 1, false},
+        {"kitty with a beam configured: answers 1, no Ss",
+         EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c", 6}, false, true, 0, false},
         {"mlterm: answers, no Ss", EmulatorProfile{"mlterm", false, 2, ""}, false, true, 2, false},
         {"VTE: its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7000;1c"}, true, true, 0, false},
         {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false, true,
