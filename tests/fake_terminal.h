@@ -149,6 +149,7 @@ public:
     bool blink() const { return blink_; }
     int bells() const { return bells_; }
     bool metaSendsEscape() const { return metaSendsEscape_; }
+    bool bracketedPaste() const { return bracketedPaste_; }
     // Sets metaSendsEscape as the terminal's own setting (what a user's configuration would have chosen).
     void SetMetaSendsEscape(bool on) { metaSendsEscape_ = on; }
     // Glyphs written outside the model's 80 by 25 corner.
