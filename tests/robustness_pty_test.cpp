@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 
 #include "tests/fake_terminal.h"
 #include "tests/support/child.h"
@@ -290,6 +292,31 @@ TEST(Robustness, APastedPassRunsAsTyped) {
     ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
     EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << session.Dump();
     EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
+}
+
+// Inside GNU screen (on a pseudo-terminal whose output is recorded, as xterm would get it), nothing that screen would
+// hand on as text is asked: none of the questions' text reaches the terminal around screen.
+TEST(Robustness, InsideGnuScreenNoQuestionShowsAsText) {
+    const std::optional<std::string> screen = testing::FindInPath("screen");
+    if (!screen) GTEST_SKIP() << "GNU screen is not installed (Debian: apt-get install screen); skipped";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chill-screen-pty-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    const testing::ChildCommand command{{*screen, "-c", "/dev/null", "-q", "-T", "screen", kProgram},
+                                        {"TERM=xterm-256color", "LC_ALL=C", "SCREENDIR=" + dir.string()}};
+    PtyProgram pty(command, kRows, kColumns);
+    EXPECT_TRUE(pty.WaitUntil([&] { return testing::TextOf(pty.output()).find("velocity? ") != std::string::npos; },
+                              kDeadline))
+        << Tail(pty.output(), 600);
+    const std::string text = testing::TextOf(pty.output());
+    EXPECT_EQ(text.find("$q"), std::string::npos) << Escaped(text);
+    EXPECT_EQ(pty.output().find("\x1bP"), std::string::npos) << Tail(pty.output(), 600);
+    EXPECT_NE(text.find("velocity? "), std::string::npos) << Escaped(text);
+    pty.Type("15\r20\rx\r");  // the program's end ends screen's one window, and screen
+    EXPECT_TRUE(pty.process().WaitForEnd(kDeadline)) << Tail(pty.output(), 600);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 // Termination signals that were ignored when the program started (as under nohup, or for a job started in the
