@@ -78,7 +78,8 @@ void ApplyAnswers(const TerminalAnswers& answers, Capabilities& capabilities) {
         return;
     }
     capabilities.blockCursor = vt::kDecscusrBlock;
-    capabilities.underlineCursor = vt::kDecscusrUnderline;
+    capabilities.underlineCursor =
+        answers.terminalKind == kMltermKind ? vt::kDecscusrSteadyBlock : vt::kDecscusrUnderline;
     capabilities.cursorShapeReset = reset;
 }
 

@@ -44,12 +44,15 @@ bool ReadAnswer(std::string_view answer, TerminalAnswers& answers);
 // The kinds of terminal that DA2 names.
 inline constexpr int kRxvtUnicodeKind = 85;  // 'U'
 inline constexpr int kGenericKind = 1;       // a VT220, as kitty and others call themselves
+inline constexpr int kMltermKind = 24;
 inline constexpr int kKittyVersions = 4000;  // kitty's versions: 4000 and its minor version
 
 // What the answers change: a terminal that told its cursor shape gets exactly that shape back at the end and shows
 // the program's shapes whatever its description says, except kitty, which answers 1 while no program has set a
 // shape and gets CSI 0 SP q (its configured shape) back for it; rxvt-unicode, which understands the shapes but does
-// not tell its own, gets its own default back (a steady block) and its cursor drawn in a colour that shows. Applied
+// not tell its own, gets its own default back (a steady block) and its cursor drawn in a colour that shows; mlterm,
+// which draws an underline (or a bar) cursor in its default foreground whatever colour is set, so that it vanishes
+// on the program's black cells, shows a steady block for the underline (the insert shape stays a blinking one). Applied
 // again whenever another answer arrives: the whole of what is known decides.
 void ApplyAnswers(const TerminalAnswers& answers, Capabilities& capabilities);
 

@@ -38,6 +38,8 @@ struct EmulatorProfile {
     int configuredCursorStyle = -1;
     // The answers in their 8-bit form (DCS 0x90, CSI 0x9B, ST 0x9C), as from a terminal told to send C1 controls.
     bool eightBitAnswers = false;
+    // rxvt-unicode has no reset of the cursor colour (OSC 112): a colour set stays.
+    bool cursorColourResets = true;
 };
 
 // The state of a terminal's modes: the private modes, the keypad, the margins, the colours, the cursor's shape and
@@ -464,7 +466,7 @@ private:
             cursorColour_ = std::string(body.substr(3));
         } else if (!dcs && body == "112") {
             ++counts_["OSC 112"];
-            cursorColour_.clear();
+            if (profile_.cursorColourResets) cursorColour_.clear();
         } else {
             Fail(bytes, at, "a control string the program must not send");
         }

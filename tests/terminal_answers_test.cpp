@@ -81,13 +81,15 @@ struct ApplyCase {
 TEST(TerminalAnswers, TheAnswersDecideTheShapesAndTheirGiveBack) {
     const ApplyCase cases[] = {
         {"answered: exactly that back", {4, 41, 379}, true, "\x1b[1 q", "\x1b[3 q", "\x1b[4 q", false},
-        {"answered without Ss (kitty, mlterm): shapes shown",
-         {1, 24, 279},
+        {"answered without Ss: shapes shown",
+         {1, 41, 379},
          false,
          "\x1b[1 q",
          "\x1b[3 q",
          "\x1b[1 q",
          false},
+        {"mlterm: a steady block for the underline it cannot show", {2, 24, 279}, false, "\x1b[1 q", "\x1b[2 q",
+         "\x1b[2 q", false},
         {"kitty: 1 while nothing is set, its configured shape back", {1, 1, 4026}, false, "\x1b[1 q", "\x1b[3 q",
          "\x1b[0 q", false},
         {"kitty set to a blinking block by a program before: that back", {2, 1, 4026}, false, "\x1b[1 q",

@@ -363,27 +363,34 @@ struct EmulatorCase {
     const char* name;
     chill::testing::EmulatorProfile profile;
     bool describedShapes;  // the description has Ss and Se (xterm's)
-    bool insertShapeShown;
-    int styleAfter;  // the cursor style after the end (-1: none sent)
+    int overwriteStyle;    // the cursor style shown in overwrite mode (-1: none sent)
+    int insertStyle;       // in insert mode
+    int styleAfter;        // the cursor style after the end (-1: none sent)
     bool cursorColour;
+    bool handedBack = true;  // the cursor's shape and colour after the end as the user had them
 };
 
-// Each emulator as it answers the take-over's questions: the insert shape where it can show one, its own shape
-// back at the end, and the cursor's colour where it would vanish.
+// Each emulator as it answers the take-over's questions (the answers recorded from the real emulators, each with a
+// cursor of its own configured where it has one): the program's shapes where it can show them, its own shape back
+// at the end, and the cursor's colour where it would vanish.
 TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
     using chill::testing::EmulatorProfile;
     const EmulatorCase cases[] = {
-        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, true,
-         4, false},
-        {"kitty with a beam configured: answers 1, no Ss",
-         EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c", 6}, false, true, 0, false},
-        {"mlterm: answers, no Ss", EmulatorProfile{"mlterm", false, 2, ""}, false, true, 2, false},
-        {"VTE: its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7000;1c"}, true, true, 0, false},
-        {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false, true,
-         2, true},
-        {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, true, 2, false},
-        {"tmux: answers DA1 only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, true, 2, false},
-        {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, false, -1, false},
+        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, 3,
+         1, 4, false},
+        // kitty answers 1 while no program has set a shape, whatever its configuration: 0 gives that back.
+        {"kitty with a beam configured", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c", 6}, false, 3, 1, 0,
+         false},
+        // mlterm draws an underline in its default foreground (black) whatever colour is set: a steady block.
+        {"mlterm", EmulatorProfile{"mlterm", false, 2, "\x1b[>24;279;0c"}, false, 2, 1, 2, false},
+        {"VTE (lxterminal): its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7006;1c"}, true, 3, 1, 0, false},
+        // rxvt-unicode tells no shape and no cursor colour, and has no reset of the colour; 0 gives it a block, not
+        // its configured shape: an underline configured comes back as a block, and the colour stays.
+        {"rxvt-unicode with an underline configured",
+         EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c", 4, false, false}, false, 3, 1, 2, true, false},
+        {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, 3, 1, 2, false},
+        {"tmux: tells its kind only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, 3, 1, 2, false},
+        {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, -1, -1, -1, false},
     };
     for (const EmulatorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,12 +405,14 @@ TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
         rig.screen.ClearScreen();
         PromptAt(rig.screen, 10, 47);
         rig.Present(CursorShape::HalfBlock);  // the insert shape
-        EXPECT_EQ(rig.terminal.cursorStyle(), c.insertShapeShown ? 1 : -1);
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.insertStyle);
         rig.Present(CursorShape::Underline);
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.overwriteStyle);
         EXPECT_EQ(rig.terminal.cursorColour().empty(), !c.cursorColour);
         const std::string sent = rig.End();
         EXPECT_EQ(rig.terminal.cursorStyle(), c.styleAfter) << Escaped(sent);
-        EXPECT_TRUE(rig.terminal.cursorColour().empty()) << Escaped(sent);
+        const testing::TerminalModes after = rig.terminal.Modes();
+        EXPECT_EQ(after.ownCursorShape && after.ownCursorColour, c.handedBack) << Escaped(sent);
     }
 }
 
