@@ -21,9 +21,9 @@
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_description.h"
-#include "terminal/terminal_answers.h"
 #include "runtime/frame.h"
 #include "runtime/host.h"
+#include "terminal/terminal_answers.h"
 
 namespace chill::posix {
 namespace {

@@ -184,8 +184,8 @@ inline std::size_t LeadingDecPrivateModes(std::string_view text) {
 inline void AppendJoined(std::string& out, std::string_view text) {
     const std::size_t leading = LeadingDecPrivateModes(text);
     const std::size_t last = out.rfind("\x1b[?");
-    if (leading != 0 && last != std::string::npos && LeadingDecPrivateModes(std::string_view(out).substr(last)) ==
-                                                         out.size() - last &&
+    if (leading != 0 && last != std::string::npos &&
+        LeadingDecPrivateModes(std::string_view(out).substr(last)) == out.size() - last &&
         out.back() == text[leading - 1]) {
         out.back() = ';';
         out += text.substr(3);

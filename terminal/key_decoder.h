@@ -34,7 +34,7 @@
 //                   Ctrl-Delete); any combination with Alt or Meta is a key that delivers no character
 //                   (kKeyNoAction).
 //                   Every other complete sequence (unknown final byte or parameters, focus events ESC [ I and
-//                   ESC [ O, bracketed-paste markers ESC [ 200~ and 201~, SGR mouse reports, and the three
+//                   ESC [ O, a stray end of paste ESC [ 201~, SGR mouse reports, and the three
 //                   bytes of an X10 mouse report after ESC [ M) is swallowed whole. A sequence that runs past
 //                   kMaxSequence bytes is swallowed up to its final byte. A control byte or a non-ASCII byte
 //                   inside a sequence ends it unfinished (it is dropped) and is then decoded on its own.
@@ -101,8 +101,7 @@ public:
     bool Pending() const { return state_ != State::Ground || pasting_; }
     // Whether what is pending waits for its end (an answer, a paste): kAnswerTimeout, not the escape delay.
     bool AwaitsEnd() const {
-        return pasting_ || state_ == State::AnswerHeader || state_ == State::AnswerString ||
-               state_ == State::AnswerCsi;
+        return pasting_ || state_ == State::AnswerHeader || state_ == State::AnswerString || state_ == State::AnswerCsi;
     }
 
     // What the answers so far told.
@@ -154,21 +153,21 @@ private:
     std::uint8_t introducer_ = 0;  // Sequence: '[' or 'O'
     std::size_t length_ = 0;       // Sequence: bytes held in sequence_
     std::uint8_t sequence_[kMaxSequence] = {};
-    int mouseBytesLeft_ = 0;        // MouseReport
-    int utf8Needed_ = 0;            // Utf8: continuation bytes still to come
-    char32_t codePoint_ = 0;        // Utf8: the bits gathered so far
-    std::uint8_t utf8Low_ = 0;      // Utf8: the range of the next continuation byte (excludes overlongs and
-    std::uint8_t utf8High_ = 0;     // surrogates at the second byte)
+    int mouseBytesLeft_ = 0;     // MouseReport
+    int utf8Needed_ = 0;         // Utf8: continuation bytes still to come
+    char32_t codePoint_ = 0;     // Utf8: the bits gathered so far
+    std::uint8_t utf8Low_ = 0;   // Utf8: the range of the next continuation byte (excludes overlongs and
+    std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
     AnswerSink onAnswers_;
     TerminalAnswers answers_;
-    std::string answer_;                // the answer so far, in its 7-bit form (ESC P ... or ESC [ ...)
-    std::size_t answerLength_ = 0;      // its bytes as they came, for kMaxAnswer
-    bool answerEightBit_ = false;       // AnswerHeader: introduced by 0x90 (no key), not ESC P (Alt-P)
-    bool answerIntermediate_ = false;   // AnswerHeader: an intermediate byte seen
-    bool answerEscape_ = false;         // AnswerString: an ESC seen, which a backslash makes the terminator
-    bool pasting_ = false;              // between the paste's brackets
-    bool pasteCr_ = false;              // the last pasted byte was CR: a LF after it is the same line end
-    std::size_t pasteMatched_ = 0;      // PasteEnd
+    std::string answer_;               // the answer so far, in its 7-bit form (ESC P ... or ESC [ ...)
+    std::size_t answerLength_ = 0;     // its bytes as they came, for kMaxAnswer
+    bool answerEightBit_ = false;      // AnswerHeader: introduced by 0x90 (no key), not ESC P (Alt-P)
+    bool answerIntermediate_ = false;  // AnswerHeader: an intermediate byte seen
+    bool answerEscape_ = false;        // AnswerString: an ESC seen, which a backslash makes the terminator
+    bool pasting_ = false;             // between the paste's brackets
+    bool pasteCr_ = false;             // the last pasted byte was CR: a LF after it is the same line end
+    std::size_t pasteMatched_ = 0;     // PasteEnd
 };
 
 }  // namespace chill::terminal

@@ -594,8 +594,9 @@ struct BeginCase {
 TEST(RendererTest, BeginTakesOverTheTerminal) {
     const std::string kModes = "\x1b[?1036s\x1b[?1036;2004;25h";
     const BeginCase cases[] = {
-        {{25, 80}, kModes + "\x1b[1;24r"}, {{30, 132}, kModes + "\x1b[1;24r"}, {{0, 0}, kModes + "\x1b[1;24r"},
-        {{10, 40}, kModes},           {{25, 79}, kModes + "\x1b[1;24r"},   {{1, 1}, kModes},
+        {{25, 80}, kModes + "\x1b[1;24r"}, {{30, 132}, kModes + "\x1b[1;24r"},
+        {{0, 0}, kModes + "\x1b[1;24r"},   {{10, 40}, kModes},
+        {{25, 79}, kModes + "\x1b[1;24r"}, {{1, 1}, kModes},
     };
     for (const BeginCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));

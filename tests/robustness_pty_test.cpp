@@ -150,8 +150,8 @@ struct Session {
     // paste off, margins the whole display, the terminal's own colours).
     bool DisplayPutBack() const {
         return view.cursorVisible() && view.autowrap() && !view.bracketedPaste() && view.marginTop() == 1 &&
-               view.marginBottom() == view.rows() &&
-               view.foreground() == FakeTerminal::kDefaultColour && view.background() == FakeTerminal::kDefaultColour;
+               view.marginBottom() == view.rows() && view.foreground() == FakeTerminal::kDefaultColour &&
+               view.background() == FakeTerminal::kDefaultColour;
     }
     bool IsRaw() const {
         const termios modes = pty.modesNow();
@@ -247,12 +247,19 @@ TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
     const std::string attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
     const AnswerCase cases[] = {
         {"at once, 7-bit", {{0, shape + kind + attributes}}, 4},
-        {"8-bit introducers and terminators", {{0, "\x90" "1$r4 q\x9c\x9b>41;379;0c\x9b?64;1c"}}, 4},
+        {"8-bit introducers and terminators",
+         {{0,
+           "\x90"
+           "1$r4 q\x9c\x9b>41;379;0c\x9b?64;1c"}},
+         4},
         {"a long answer", {{0, "\x1bP1$r" + std::string(60, '0') + "0004 q\x1b\\" + kind}}, 2},
         {"split inside the shape's answer", {{0, "\x1bP1$r4"}, {200, " q\x1b\\" + kind}}, 4},
         {"split inside the kind's answer", {{0, shape + "\x1b[>41;3"}, {200, "79;0c" + attributes}}, 4},
         {"late, in two reads", {{1200, "\x1bP1$"}, {100, "r4 q\x1b\\" + kind + attributes}}, 4},
-        {"a nul inside", {{0, "\x1bP1$r4\0 q\x1b\\"s + "\x1b[>41;\0""379;0c"s}}, 4},
+        {"a nul inside",
+         {{0, "\x1bP1$r4\0 q\x1b\\"s + "\x1b[>41;\0"
+                                       "379;0c"s}},
+         4},
         {"an escape inside", {{0, "\x1bP1$r\x1b[D\x1b\\" + kind}}, 2},
     };
     for (const AnswerCase& c : cases) {
@@ -285,8 +292,9 @@ TEST(Robustness, APastedPassRunsAsTyped) {
     ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
     EXPECT_TRUE(session.view.bracketedPaste());
     session.pty.Type("\x1b[200~15\n20\r\n\x1b[201~");
-    ASSERT_TRUE(session.WaitFor([&] { return session.Row(20).find("windchill temperature is -4 ") != std::string::npos; }))
-        << session.Dump();
+    ASSERT_TRUE(session.WaitFor([&] {
+        return session.Row(20).find("windchill temperature is -4 ") != std::string::npos;
+    })) << session.Dump();
     EXPECT_EQ(session.Row(12), "      The wind velocity is  15  miles per hour.");
     session.pty.Type("\x1b[200~x\n\x1b[201~");
     ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
@@ -306,8 +314,8 @@ TEST(Robustness, InsideGnuScreenNoQuestionShowsAsText) {
     const testing::ChildCommand command{{*screen, "-c", "/dev/null", "-q", "-T", "screen", kProgram},
                                         {"TERM=xterm-256color", "LC_ALL=C", "SCREENDIR=" + dir.string()}};
     PtyProgram pty(command, kRows, kColumns);
-    EXPECT_TRUE(pty.WaitUntil([&] { return testing::TextOf(pty.output()).find("velocity? ") != std::string::npos; },
-                              kDeadline))
+    EXPECT_TRUE(
+        pty.WaitUntil([&] { return testing::TextOf(pty.output()).find("velocity? ") != std::string::npos; }, kDeadline))
         << Tail(pty.output(), 600);
     const std::string text = testing::TextOf(pty.output());
     EXPECT_EQ(text.find("$q"), std::string::npos) << Escaped(text);

@@ -31,17 +31,34 @@ TEST(TerminalAnswers, AnswersAreReadAmongTheKeysAndAreNoKeys) {
     const std::string xterm = "\x1bP1$r2 q\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
     const ReadCase cases[] = {
         {"xterm", xterm, 2, 41, {}},
-        {"xterm, 8-bit", "\x90" "1$r2 q\x9c\x9b>41;379;0c\x9b?64;1;2c", 2, 41, {}},
+        {"xterm, 8-bit",
+         "\x90"
+         "1$r2 q\x9c\x9b>41;379;0c\x9b?64;1;2c",
+         2,
+         41,
+         {}},
         {"kitty", "\x1bP1$r1 q\x1b\\\x1b[>1;4000;26c\x1b[?62;c", 1, 1, {}},
         {"VTE: the terminal's own default", "\x1bP1$r0 q\x1b\\\x1b[>65;7000;1c\x1b[?65;1;9c", 0, 65, {}},
         {"DEC's flag for a valid request", "\x1bP0$r4 q\x1b\\\x1b[?62c", 4, std::nullopt, {}},
         {"rxvt-unicode: DA2 and DA1 only", "\x1b[>85;95;0c\x1b[?1;2c", std::nullopt, 85, {}},
         {"a request the terminal does not know", "\x1bP0$r\x1b\\", std::nullopt, std::nullopt, {}},
         {"an answer ended by BEL", "\x1bP1$r3 q\a", 3, std::nullopt, {}},
-        {"a nul inside", "\x1bP1$r3\0 q\x1b\\\x1b[>8\0""5;1c"s, 3, 85, {}},
+        {"a nul inside",
+         "\x1bP1$r3\0 q\x1b\\\x1b[>8\0"
+         "5;1c"s,
+         3,
+         85,
+         {}},
         {"a shape out of range", "\x1bP1$r9 q\x1b\\", std::nullopt, std::nullopt, {}},
-        {"an answer too long to read", "\x1bP1$r" + std::string(100, '0') + "4 q\x1b\\", std::nullopt, std::nullopt, {}},
-        {"keys typed before, between and after", "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz", 2, std::nullopt,
+        {"an answer too long to read",
+         "\x1bP1$r" + std::string(100, '0') + "4 q\x1b\\",
+         std::nullopt,
+         std::nullopt,
+         {}},
+        {"keys typed before, between and after",
+         "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz",
+         2,
+         std::nullopt,
          {'a', 'b', kKeyLeft, kKeyEnter, 'z'}},
     };
     for (const ReadCase& c : cases) {
@@ -58,7 +75,8 @@ TEST(TerminalAnswers, AnswersAreReadAmongTheKeysAndAreNoKeys) {
             const bool atIntroducer = before.ends_with("\x1b") && split < c.bytes.size() && c.bytes[split] != '\\';
             const bool keyPrefix = atIntroducer || before.ends_with("\x1b[") || before.ends_with("\x9b");
             EXPECT_EQ(decoder.Pending() && !decoder.AwaitsEnd(), keyPrefix) << "split at " << split;
-            for (std::size_t i = split; i < c.bytes.size(); ++i) decoder.Feed(static_cast<std::uint8_t>(c.bytes[i]), keys);
+            for (std::size_t i = split; i < c.bytes.size(); ++i)
+                decoder.Feed(static_cast<std::uint8_t>(c.bytes[i]), keys);
             EXPECT_FALSE(decoder.Pending()) << "split at " << split;
             EXPECT_EQ(told.cursorStyle, c.cursorStyle) << "split at " << split;
             EXPECT_EQ(told.terminalKind, c.kind) << "split at " << split;
@@ -81,19 +99,28 @@ struct ApplyCase {
 TEST(TerminalAnswers, TheAnswersDecideTheShapesAndTheirGiveBack) {
     const ApplyCase cases[] = {
         {"answered: exactly that back", {4, 41, 379}, true, "\x1b[1 q", "\x1b[3 q", "\x1b[4 q", false},
-        {"answered without Ss: shapes shown",
-         {1, 41, 379},
+        {"answered without Ss: shapes shown", {1, 41, 379}, false, "\x1b[1 q", "\x1b[3 q", "\x1b[1 q", false},
+        {"mlterm: a steady block for the underline it cannot show",
+         {2, 24, 279},
+         false,
+         "\x1b[1 q",
+         "\x1b[2 q",
+         "\x1b[2 q",
+         false},
+        {"kitty: 1 while nothing is set, its configured shape back",
+         {1, 1, 4026},
          false,
          "\x1b[1 q",
          "\x1b[3 q",
-         "\x1b[1 q",
+         "\x1b[0 q",
          false},
-        {"mlterm: a steady block for the underline it cannot show", {2, 24, 279}, false, "\x1b[1 q", "\x1b[2 q",
-         "\x1b[2 q", false},
-        {"kitty: 1 while nothing is set, its configured shape back", {1, 1, 4026}, false, "\x1b[1 q", "\x1b[3 q",
-         "\x1b[0 q", false},
-        {"kitty set to a blinking block by a program before: that back", {2, 1, 4026}, false, "\x1b[1 q",
-         "\x1b[3 q", "\x1b[2 q", false},
+        {"kitty set to a blinking block by a program before: that back",
+         {2, 1, 4026},
+         false,
+         "\x1b[1 q",
+         "\x1b[3 q",
+         "\x1b[2 q",
+         false},
         {"rxvt-unicode: its default back, a cursor colour",
          {std::nullopt, 85, 95},
          false,

@@ -376,8 +376,8 @@ struct EmulatorCase {
 TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
     using chill::testing::EmulatorProfile;
     const EmulatorCase cases[] = {
-        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, 3,
-         1, 4, false},
+        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, 3, 1,
+         4, false},
         // kitty answers 1 while no program has set a shape, whatever its configuration: 0 gives that back.
         {"kitty with a beam configured", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c", 6}, false, 3, 1, 0,
          false},
