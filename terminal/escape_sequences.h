@@ -23,7 +23,8 @@
 //   OSC 12    set the cursor colour                  OSC 12 ; colour BEL
 //   OSC 112   the cursor colour back to the terminal's own   OSC 112 BEL
 //   DECRQSS   request a setting (here DECSCUSR's)    DCS $ q SP q ST; the answer DCS 1 $ r n SP q ST
-//   DA1, DA2  primary and secondary device attributes   CSI c, CSI > c; answers CSI ? ... c, CSI > ... c
+//   DA2       secondary device attributes            CSI > c; the answer CSI > kind ; version ; ... c
+//   DECSET 2004  bracketed paste: a paste between CSI 200 ~ and CSI 201 ~   CSI ? 2004 h, reset CSI ? 2004 l
 // The cursor shapes and the reset of the shape come from the terminal's capabilities (capabilities.h); the ones
 // here are the built-in values, those of xterm.
 // DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.

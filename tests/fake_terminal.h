@@ -2,11 +2,11 @@
 // It understands exactly the bytes the renderer and the take-over may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2,
 // ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, bracketed paste, XTSAVE and
 // XTRESTORE of those private modes, DECSC and DECRC, the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the
-// cursor colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any
-// other byte, and on any move or margin outside its own size. It may lack background-colour erase, as GNU screen
-// does: then erased and scrolled-in cells take the default colours. Where emulators differ, it acts as the profile
-// it is given says. Modes() is the state of every mode a program may change, for comparing the terminal after a
-// program's end with the one it found.
+// cursor colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on
+// any other byte, and on any move or margin outside its own size. It may lack
+// background-colour erase, as GNU screen does: then erased and scrolled-in cells take the default colours. Where
+// emulators differ, it acts as the profile it is given says. Modes() is the state of every mode a program may change,
+// for comparing the terminal after a program's end with the one it found.
 #pragma once
 
 #include <gtest/gtest.h>

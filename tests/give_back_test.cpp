@@ -57,8 +57,8 @@ std::string SizeOf(int master) {
 }
 
 // The program (or strace running it) on a pseudo-terminal of the given size, shown on a fake terminal. The fake
-// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise the program
-// waits for the answers its longest time, once, and its system calls are the same in every run.
+// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise it answers
+// nothing, and the program's system calls are the same in every run.
 struct Session {
     Session(const ChildCommand& command, int rows, int columns, bool answering)
         : pty(command, rows, columns), view(rows, columns), answers(answering) {}

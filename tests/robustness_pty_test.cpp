@@ -105,8 +105,8 @@ struct Answers {
     bool atOnce = true;
 };
 
-// The fake terminal answers the take-over's questions only where a test says so: a terminal that answers nothing
-// costs the program its longest wait, once.
+// The fake terminal answers the take-over's questions only where a test says so, as a terminal that answers nothing
+// (a serial line's) does.
 struct Session {
     explicit Session(std::vector<int> ignoredSignals = {}, std::string_view typedAhead = {})
         : pty(kProgram, kRows, kColumns, std::move(ignoredSignals), typedAhead), view(kRows, kColumns) {}
