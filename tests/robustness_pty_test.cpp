@@ -239,6 +239,7 @@ struct AnswerCase {
     const char* name;
     std::vector<std::pair<int, std::string>> parts;  // a pause in milliseconds, then bytes
     int styleAfter;                                  // the shape given back: 4 where the answer told it
+    int endSignal = 0;                               // the end: the run-again prompt answered x, or this crash
 };
 
 TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
@@ -261,6 +262,7 @@ TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
                                        "379;0c"s}},
          4},
         {"an escape inside", {{0, "\x1bP1$r\x1b[D\x1b\\" + kind}}, 2},
+        {"late, then a crash: its give-back knows the answer", {{300, shape + kind}}, 4, SIGSEGV},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,9 +279,14 @@ TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
             ADD_FAILURE() << "the entry is not just 12" << session.Dump();
             continue;  // the next case
         }
-        session.pty.Type("\r20\rx\r");
+        if (c.endSignal != 0) {
+            ::kill(session.pty.pid(), c.endSignal);
+        } else {
+            session.pty.Type("\r20\rx\r");
+        }
         ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
-        EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << session.Dump();
+        const int status = session.pty.process().end().status;
+        EXPECT_TRUE(c.endSignal != 0 ? KilledBy(status, c.endSignal) : ExitedWith(status, 0)) << session.Dump();
         EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
         EXPECT_EQ(session.view.cursorStyle(), c.styleAfter) << session.Dump();
     }
