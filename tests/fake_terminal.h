@@ -42,6 +42,31 @@ struct EmulatorProfile {
     bool cursorColourResets = true;
 };
 
+// Each emulator as recorded from the real one (Debian 12's), with a cursor of the user's own configured where it has
+// one, as tools/emulator-screenshots runs them: what it answers to the take-over's questions, where its cursor goes
+// after the last column, what it cannot reset.
+namespace emulators {
+// xterm 379 with XTerm*cursorUnderLine: it tells its configured shape.
+inline const EmulatorProfile kXterm{"xterm", false, 4, "\x1b[>41;379;0c"};
+// kitty 0.26.5 with cursor_shape=beam: it answers 1 while no program has set a shape, whatever is configured, and
+// DECSCUSR 0 gives the configured shape back.
+inline const EmulatorProfile kKitty{"kitty", true, 1, "\x1b[>1;4000;26c", 6};
+// mlterm 3.9.0: it tells a steady block; its underline and bar cursors are drawn in its default foreground (black)
+// whatever cursor colour is set, so that they vanish on black cells (which the fake terminal does not draw).
+inline const EmulatorProfile kMlterm{"mlterm", false, 2, "\x1b[>24;279;0c"};
+// VTE 0.70 (lxterminal 0.4.0) with an underline configured: it answers 0, its configured shape.
+inline const EmulatorProfile kVte{"VTE", false, 0, "\x1b[>65;7006;1c"};
+// rxvt-unicode 9.30 with URxvt.cursorUnderline: it tells its kind only (no DECRQSS, and no answer to a cursor
+// colour query), has no reset of the cursor colour (OSC 112), and DECSCUSR 0 gives it a block.
+inline const EmulatorProfile kRxvtUnicode{"rxvt-unicode", false, -1, "\x1b[>85;95;0c", 4, false, false};
+// st 0.9: it answers DA1 only.
+inline const EmulatorProfile kSt{"st", false, -1, ""};
+// tmux 3.3a: it tells its kind only.
+inline const EmulatorProfile kTmux{"tmux", false, -1, "\x1b[>84;0;0c"};
+// A terminal without cursor shapes (the Linux console): DECRQSS answered as a request it does not know.
+inline const EmulatorProfile kNoShapes{"linux", false, -2, ""};
+}  // namespace emulators
+
 // The state of a terminal's modes: the private modes, the keypad, the margins, the colours, the cursor's shape and
 // colour. (What XTSAVE holds is not a mode: FakeTerminal::saved() tells it; the window's size is the
 // pseudo-terminal's.)

@@ -317,10 +317,8 @@ TEST(TerminalSizes, At80x24TheKeyLabelsAreSeenOnTheLastRow) {
 // After a glyph in the last column kitty counts a cursor-left from one column further right than xterm does: no
 // relative move starts there, so both show the same cells.
 TEST(TerminalSizes, MovesFromTheLastColumnAgreeOnEveryEmulator) {
-    chill::testing::EmulatorProfile kitty;
-    kitty.name = "kitty";
-    kitty.cursorPastLastColumn = true;
-    for (const chill::testing::EmulatorProfile& profile : {chill::testing::EmulatorProfile{}, kitty}) {
+    for (const chill::testing::EmulatorProfile& profile :
+         {chill::testing::emulators::kXterm, chill::testing::emulators::kKitty}) {
         SCOPED_TRACE(profile.name);
         Rig rig(25, 80, {}, profile);
         rig.screen.ClearScreen();
@@ -374,23 +372,17 @@ struct EmulatorCase {
 // cursor of its own configured where it has one): the program's shapes where it can show them, its own shape back
 // at the end, and the cursor's colour where it would vanish.
 TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
-    using chill::testing::EmulatorProfile;
+    namespace emulators = chill::testing::emulators;
     const EmulatorCase cases[] = {
-        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, 3, 1,
-         4, false},
-        // kitty answers 1 while no program has set a shape, whatever its configuration: 0 gives that back.
-        {"kitty with a beam configured", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c", 6}, false, 3, 1, 0,
-         false},
-        // mlterm draws an underline in its default foreground (black) whatever colour is set: a steady block.
-        {"mlterm", EmulatorProfile{"mlterm", false, 2, "\x1b[>24;279;0c"}, false, 2, 1, 2, false},
-        {"VTE (lxterminal): its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7006;1c"}, true, 3, 1, 0, false},
-        // rxvt-unicode tells no shape and no cursor colour, and has no reset of the colour; 0 gives it a block, not
-        // its configured shape: an underline configured comes back as a block, and the colour stays.
-        {"rxvt-unicode with an underline configured",
-         EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c", 4, false, false}, false, 3, 1, 2, true, false},
-        {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, 3, 1, 2, false},
-        {"tmux: tells its kind only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, 3, 1, 2, false},
-        {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, -1, -1, -1, false},
+        {"xterm with an underline cursor configured", emulators::kXterm, true, 3, 1, 4, false},
+        {"kitty with a beam configured: 0 gives it back", emulators::kKitty, false, 3, 1, 0, false},
+        {"mlterm: a steady block for the underline it cannot show", emulators::kMlterm, false, 2, 1, 2, false},
+        {"VTE (lxterminal): its configured shape", emulators::kVte, true, 3, 1, 0, false},
+        // An underline configured comes back as a block, and the colour stays.
+        {"rxvt-unicode with an underline configured", emulators::kRxvtUnicode, false, 3, 1, 2, true, false},
+        {"st: answers DA1 only, Ss in its description", emulators::kSt, true, 3, 1, 2, false},
+        {"tmux: tells its kind only", emulators::kTmux, true, 3, 1, 2, false},
+        {"no shapes at all", emulators::kNoShapes, false, -1, -1, -1, false},
     };
     for (const EmulatorCase& c : cases) {
         SCOPED_TRACE(c.name);
