@@ -392,6 +392,31 @@ INSTANTIATE_TEST_SUITE_P(
               Outcome::Ends, "cannot restore the terminal's modes: Input/output error", false}),
     DescribeFault);
 
+// --- The take-over --------------------------------------------------------------------------------------------
+
+// On a terminal that answers nothing, the take-over's questions and the whole first screen are written before the
+// program first waits for anything (a poll with a timeout): nothing waits for an answer.
+TEST(TakeOver, TheFirstScreenIsWrittenBeforeAnyWait) {
+    const testing::Tracer& tracer = testing::FindTracer();
+    if (tracer.path.empty()) GTEST_SKIP() << tracer.unavailable;
+    const TempDir directory("chill-take-over");
+    ASSERT_FALSE(directory.path().empty());
+    const std::string traceFile = directory.File("trace.txt");
+    {
+        Session session(testing::Traced(tracer, {"-o", traceFile, "-s", "4096", "-e", "trace=poll,write"}, kProgram),
+                        kRows, kColumns, false);
+        ASSERT_TRUE(TypePass(session));
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << session.Dump();
+    }
+    std::string writtenBeforeWait;
+    for (const Call& call : ParseTrace(testing::ReadFile(traceFile))) {
+        if (call.name == "poll" && call.rest.find("], 2, 0)") == std::string::npos) break;
+        if (call.name == "write" && call.rest.starts_with("1, ")) writtenBeforeWait += call.rest;
+    }
+    EXPECT_NE(writtenBeforeWait.find("\\33[>c"), std::string::npos) << writtenBeforeWait;
+    EXPECT_NE(writtenBeforeWait.find("wind velocity? "), std::string::npos) << writtenBeforeWait;
+}
+
 // --- Continues the program did not cause ------------------------------------------------------------------------
 
 // A window smaller than 80 by 25, which shows a view of the screen; its size is what it was after the end.
