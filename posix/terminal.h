@@ -63,8 +63,8 @@ private:
     void WaitForForeground();
     void Resume();
     void ReadSize();
-    // At the first take-over: the questions of terminal/terminal_answers.h go out with the take-over's modes,
-    // before the first screen, in the same write; nothing waits for their answers.
+    // At the first take-over: the questions of terminal/terminal_answers.h go out with the take-over's modes, right
+    // before the first screen; nothing waits for their answers.
     void AskTerminal();
     // The descriptor whose foreground decides whether the program owns the terminal.
     int controlFd() const;
