@@ -12,16 +12,22 @@ bool KeyPump::Drain() {
     return next_ < keys_.size();
 }
 
-bool KeyPump::KeyWaiting() { return next_ < keys_.size() || Drain() || input_.PendingFor().has_value(); }
+bool KeyPump::KeyWaiting() {
+    if (next_ < keys_.size() || Drain()) return true;
+    const std::optional<KeyInput::Pending> pending = input_.PendingFor();
+    return pending && !pending->awaitsEnd;
+}
 
 KeyCode KeyPump::ReadKey(CursorShape shape) {
     for (;;) {
         host_.ActOnEvents();
         if (next_ < keys_.size() || Drain()) return keys_[next_++];
         if (input_.Ended()) return kKeyEndOfInput;
-        if (const std::optional<std::chrono::milliseconds> rest = input_.PendingFor()) {
-            // The rest of a key gets a short time to arrive, the display as it was.
-            if (input_.Wait(*rest) == KeyInput::Woken::TimedOut) input_.Expire(keys_);
+        if (const std::optional<KeyInput::Pending> pending = input_.PendingFor()) {
+            // The rest of a key gets a short time to arrive, the display as it was; the end of a long sequence a
+            // longer one, the display brought up to date meanwhile.
+            if (pending->awaitsEnd) host_.Present(shape);
+            if (input_.Wait(pending->most) == KeyInput::Woken::TimedOut) input_.Expire(keys_);
             continue;
         }
         host_.Present(shape);

@@ -32,12 +32,20 @@ public:
         TimedOut,  // the time given passed with nothing
     };
 
+    // The start of a key held whose rest may still come.
+    struct Pending {
+        std::chrono::milliseconds most;  // how long the rest may take
+        // A long sequence (a terminal's answer, a paste) whose end may take long: the display is brought up to date
+        // before the wait, and no key counts as waiting meanwhile.
+        bool awaitsEnd = false;
+    };
+
     virtual ~KeyInput() = default;
     // Appends the keys of what has arrived, without waiting.
     virtual void Drain(std::vector<KeyCode>& keys) = 0;
-    // Whether the start of a key is held whose rest may still come (an Esc, an unfinished escape sequence) and
-    // how long it may take; nothing when none is held.
-    virtual std::optional<std::chrono::milliseconds> PendingFor() const { return std::nullopt; }
+    // Whether the start of a key is held (an Esc, an unfinished escape sequence), how long its rest may take;
+    // nothing when none is held.
+    virtual std::optional<Pending> PendingFor() const { return std::nullopt; }
     // The rest did not come in time: appends what the start held is.
     virtual void Expire(std::vector<KeyCode>&) {}
     // Whether the input has ended: no key will ever arrive again.

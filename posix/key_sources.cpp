@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -39,10 +40,12 @@ bool PollInput(int fd, int timeoutMs) {
 // --- The keyboard terminal -----------------------------------------------------------------------------------
 
 TerminalKeys::TerminalKeys(int fd, Terminal& terminal, TerminalKeyOptions options)
-    : fd_(fd), terminal_(terminal), decoder_(std::move(options.keys)), escapeTimeout_(options.escapeTimeout) {}
+    : fd_(fd),
+      decoder_(std::move(options.keys),
+               [&terminal](const terminal::TerminalAnswers& answers) { terminal.TakeAnswers(answers); }),
+      escapeTimeout_(options.escapeTimeout) {}
 
 void TerminalKeys::Drain(std::vector<KeyCode>& keys) {
-    for (const std::uint8_t byte : terminal_.TakeTypedAhead()) decoder_.Feed(byte, keys);
     while (PollInput(fd_, 0)) {
         std::uint8_t bytes[4096];
         const ssize_t count = ::read(fd_, bytes, sizeof bytes);
@@ -57,9 +60,12 @@ void TerminalKeys::Drain(std::vector<KeyCode>& keys) {
     }
 }
 
-std::optional<std::chrono::milliseconds> TerminalKeys::PendingFor() const {
+// The rest of an escape sequence gets a short time to arrive (a lone Esc is the Esc key); the rest of an answer or
+// a paste may take longer.
+std::optional<KeyInput::Pending> TerminalKeys::PendingFor() const {
     if (!decoder_.Pending()) return std::nullopt;
-    return escapeTimeout_;
+    if (decoder_.AwaitsEnd()) return Pending{std::max(escapeTimeout_, terminal::kAnswerTimeout), true};
+    return Pending{escapeTimeout_};
 }
 
 KeyInput::Woken TerminalKeys::Wait(std::optional<std::chrono::milliseconds> most) {

@@ -28,14 +28,13 @@ class TerminalKeys final : public KeyInput {
 public:
     TerminalKeys(int fd, Terminal& terminal, TerminalKeyOptions options = {});
     void Drain(std::vector<KeyCode>& keys) override;
-    std::optional<std::chrono::milliseconds> PendingFor() const override;
+    std::optional<Pending> PendingFor() const override;
     void Expire(std::vector<KeyCode>& keys) override { decoder_.Expire(keys); }
     Woken Wait(std::optional<std::chrono::milliseconds> most) override;
     void Discard() override;
 
 private:
     int fd_;
-    Terminal& terminal_;
     terminal::KeyDecoder decoder_;
     std::chrono::milliseconds escapeTimeout_;
 };

@@ -46,6 +46,7 @@ struct Arrival {
     std::vector<KeyCode> keys;
     bool prefix = false;  // the start of a key arrives, which only the expiry resolves
     bool end = false;
+    bool longPrefix = false;  // the start of a long sequence (an answer, a paste), whose end may take long
 };
 
 class ScriptedInput final : public KeyInput {
@@ -57,8 +58,9 @@ public:
         keys.insert(keys.end(), arrived_.begin(), arrived_.end());
         arrived_.clear();
     }
-    std::optional<std::chrono::milliseconds> PendingFor() const override {
-        return prefix_ ? std::optional(25ms) : std::nullopt;
+    std::optional<Pending> PendingFor() const override {
+        if (!prefix_) return std::nullopt;
+        return longPrefix_ ? Pending{1000ms, true} : Pending{25ms};
     }
     void Expire(std::vector<KeyCode>& keys) override {
         log_.Add("expire");
@@ -72,9 +74,10 @@ public:
         const Arrival next = script_.front();
         script_.pop_front();
         arrived_.insert(arrived_.end(), next.keys.begin(), next.keys.end());
-        if (next.prefix) prefix_ = true;
+        if (next.prefix || next.longPrefix) prefix_ = true;
+        longPrefix_ = next.longPrefix;
         if (next.end) ended_ = true;
-        return next.keys.empty() && !next.prefix && !next.end ? Woken::TimedOut : Woken::Arrived;
+        return next.keys.empty() && !next.prefix && !next.longPrefix && !next.end ? Woken::TimedOut : Woken::Arrived;
     }
     void Discard() override {
         log_.Add("discard");
@@ -86,6 +89,7 @@ private:
     std::vector<KeyCode> arrived_;
     std::deque<Arrival> script_;
     bool prefix_ = false;
+    bool longPrefix_ = false;
     bool ended_ = false;
 };
 
@@ -120,6 +124,12 @@ TEST(KeyPump, PresentsOnlyBeforeItWaits) {
          1,
          {kKeyLeft},
          {"present 1", "wait", "wait 25"}},
+        {"the start of a long sequence: the display brought up to date before its long wait",
+         {},
+         {{{}, false, false, true}, {}},
+         1,
+         {kKeyEscape},
+         {"present 1", "wait", "present 1", "wait 1000", "expire"}},
         {"the end after keys: the keys first, then the end again and again",
          {},
          {{{'x'}, false, true}},
@@ -139,6 +149,17 @@ TEST(KeyPump, PresentsOnlyBeforeItWaits) {
         EXPECT_EQ(log.calls, c.calls);
         EXPECT_GE(host.events, c.reads) << "the host's events are acted on before every key";
     }
+}
+
+TEST(KeyPump, TheStartOfALongSequenceIsNoKeyWaiting) {
+    Log log;
+    FakeHost host(log);
+    ScriptedInput input(log, {}, {{{}, false, false, true}, {{'a'}}});
+    KeyPump pump(input, host);
+    input.Wait(std::nullopt);  // the start of an answer or a paste arrives
+    EXPECT_FALSE(pump.KeyWaiting()) << "the editor draws what it has while the rest may take long";
+    EXPECT_EQ(pump.ReadKey(CursorShape::Hidden), 'a');
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"wait", "present 0", "wait 1000"}));
 }
 
 TEST(KeyPump, KeyWaitingNeverWaits) {
