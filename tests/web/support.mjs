@@ -15,21 +15,33 @@ export const posixProgram = resolve(process.env.CHILL_PROGRAM ?? join(sourceDir,
 export const kDeadlineMs = 30000;
 
 // --- The page, served as static files ----------------------------------------------------------------------
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
+const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+                ".woff2": "font/woff2", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
+                ".txt": "text/plain"};
 
-export async function servePage(folder = pageDir) {
+// Options: `headers` sent with every response (a Content-Security-Policy, say), `missing` the names (as "chill.js")
+// answered 404 as if absent. Every request's path is kept in `requests`; `close()` also ends the connections
+// kept alive, so that the page is offline at once.
+export async function servePage(folder = pageDir, {headers = {}, missing = []} = {}) {
+  const requests = [];
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    requests.push(name);
     const path = join(folder, name.endsWith("/") ? name + "index.html" : name);
-    if (!path.startsWith(folder) || !existsSync(path) || !statSync(path).isFile()) {
-      response.writeHead(404).end();
+    if (!path.startsWith(folder) || !existsSync(path) || !statSync(path).isFile() ||
+        missing.includes(name.slice(1))) {
+      response.writeHead(404, headers).end();
       return;
     }
-    response.writeHead(200, {"Content-Type": kTypes[extname(path)] ?? "application/octet-stream"});
+    response.writeHead(200, {...headers, "Content-Type": kTypes[extname(path)] ?? "application/octet-stream"});
     response.end(readFileSync(path));
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {url: `http://127.0.0.1:${server.address().port}/`, requests,
+          close: () => {
+            server.close();
+            server.closeAllConnections();
+          }};
 }
 
 // --- The browser -------------------------------------------------------------------------------------------
