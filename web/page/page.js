@@ -312,7 +312,7 @@
       return false;
     }
     if (copySelection(e) || isBrowserKey(e)) return false;
-    if (document.activeElement !== keyboard) keyboard.focus();
+    if (document.activeElement !== keyboard && !kModifierKeys.has(e.key)) keyboard.focus();
     return true;
   }
 
