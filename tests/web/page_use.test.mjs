@@ -41,11 +41,12 @@ describe("idle", () => {
   test("at a prompt the page costs nothing measurable, and the cursor still blinks", async (t) => {
     const page = await openInContext(t);
     const cost = await costOver(page, 5000);
-    // A blink every 265 ms restyles the cursor alone, some 19 times in 5 s; an animation restyled every frame.
+    // The cursor's blink restyled the page every frame: some 300 style recalculations in 5 s, 80 ms of tasks.
     assert.ok(cost.styles <= 25, `${cost.styles} style recalculations in 5 s`);
-    assert.ok(cost.task < 40, `${cost.task.toFixed(1)} ms of tasks in 5 s`);
-    await page.waitForFunction(() => document.getElementById("cursor").classList.contains("off"));
-    await page.waitForFunction(() => !document.getElementById("cursor").classList.contains("off"));
+    assert.ok(cost.task < 30, `${cost.task.toFixed(1)} ms of tasks in 5 s`);
+    assert.deepEqual(await page.$eval("#cursor", (cursor) => cursor.getAnimations().map((a) => [a.playState,
+                                                                                                   a.animationName])),
+                     [["running", "cursor-blink"]]);
   });
 
   test("without the focus the cursor stands still, dimmed, and nothing runs", async (t) => {
@@ -58,9 +59,9 @@ describe("idle", () => {
     assert.ok(cost.styles <= 1, `${cost.styles} style recalculations without the focus`);
     const cursor = await page.evaluate(() => {
       const element = document.getElementById("cursor");
-      return {off: element.classList.contains("off"), opacity: getComputedStyle(element).opacity};
+      return {animations: element.getAnimations().length, opacity: getComputedStyle(element).opacity};
     });
-    assert.deepEqual(cursor, {off: false, opacity: "0.45"});
+    assert.deepEqual(cursor, {animations: 0, opacity: "0.45"});
     assert.equal(await page.getAttribute("#view", "class"), "", "no focus ring");
   });
 });

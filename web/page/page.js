@@ -1,8 +1,8 @@
 // The page around the program (web/): the 25 rows drawn from the cells the program sends, its cursor and bell,
 // the browser's keyboard, paste and composed-character events queued for the program's key reads, the grid
 // scaled to the viewport, and the end shown with its status and a control that runs the program again. Around
-// them what people expect of a page: the blink on a timer that stops without the focus, copy as terminals do
-// it, the new lines announced to screen readers, the browser's own keys left to it, load errors that say what
+// them what people expect of a page: a blink that costs nothing idle and stops without the focus, copy as
+// terminals do it, the new lines announced to screen readers, the browser's own keys left to it, load errors that say what
 // failed, and the files kept for offline use.
 "use strict";
 (() => {
@@ -251,35 +251,25 @@
   }
 
   // What is done each time the program has drawn and waits (or has ended): the new lines announced, the cursor
-  // kept in view, its blink started afresh.
+  // kept in view, the blinking cells' timer run where there are any.
   function settled() {
     announceNewLines();
     keepCursorInView();
     restartBlink();
   }
 
-  // --- The blink: a timer at the blink rate, so that an idle page costs nothing -----------------------------
-  // The cursor is on and off 265 ms each, blinking cells 530 ms; without the focus the cursor stands still (and
-  // dimmed: keys will not arrive), and in a hidden tab nothing runs.
-  const kBlinkMs = 265;
+  // --- The blinking cells: a timer at the blink rate, only while there are any -------------------------------
+  // (The cursor's blink is the compositor's: page.css.) The cells are on and off 530 ms each; in a hidden tab
+  // nothing runs.
+  const kTextBlinkMs = 530;
   let blinkTimer = null;
-  let blinkPhase = 0;
-  function blinkStep() {
-    blinkPhase = (blinkPhase + 1) % 4;
-    cursor.classList.toggle("off", blinkPhase % 2 === 1 && !screen.classList.contains("unfocused"));
-    const textOff = blinkPhase >= 2;
-    if (textOff !== screen.classList.contains("text-off") && (textOff === false || screen.querySelector(".k"))) {
-      screen.classList.toggle("text-off", textOff);
-    }
-  }
   function restartBlink() {
     clearInterval(blinkTimer);
     blinkTimer = null;
-    blinkPhase = 0;
-    cursor.classList.remove("off");
     screen.classList.remove("text-off");
-    const blinking = !document.hidden && (!screen.classList.contains("unfocused") || screen.querySelector(".k"));
-    if (blinking) blinkTimer = setInterval(blinkStep, kBlinkMs);
+    if (!document.hidden && screen.querySelector(".k") !== null) {
+      blinkTimer = setInterval(() => screen.classList.toggle("text-off"), kTextBlinkMs);
+    }
   }
   document.addEventListener("visibilitychange", restartBlink);
 
@@ -292,10 +282,7 @@
   function showFocus() {
     const arrive = keysArrive();
     view.classList.toggle("focused", arrive);
-    if (screen.classList.contains("unfocused") === arrive) {
-      screen.classList.toggle("unfocused", !arrive);
-      restartBlink();
-    }
+    screen.classList.toggle("unfocused", !arrive);
   }
   for (const type of ["focusin", "focusout"]) document.addEventListener(type, () => setTimeout(showFocus));
   window.addEventListener("focus", showFocus);
