@@ -2,8 +2,9 @@
 // as a static host would send it compressed), and the time from the navigation to the first screen (the program
 // waiting for its first key) against the same browser loading the empty module page (the module ready), in
 // alternating rounds, each load in a fresh browser context (nothing cached), the medians and their ratio; and
-// what the page costs idle at a prompt (the main thread's task time and the style recalculations over 5 s, from
-// the DevTools protocol's performance metrics) against the empty module page over the same 5 s.
+// what the page costs idle at a prompt (the main thread's task time and the style recalculations over 5 s from
+// 1 s after the first screen, from the DevTools protocol's performance metrics) against the empty module page
+// over the same 5 s.
 // Usage: node bench/web/page_figures.mjs [--rounds N] [--page DIR] [--empty DIR]
 // Needs the web build (cmake --preset web && cmake --build --preset web && cmake --build build-web --target
 // chill_empty_page), Chromium on the path and playwright-core (npm ci in tests/web).
@@ -28,6 +29,7 @@ const { values } = parseArgs({
 const rounds = Number(values.rounds);
 const kSizeTarget = 150 * 1024;
 const kIdleMs = 5000;
+const kSettleMs = 1000;
 
 const median = (list) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -90,6 +92,7 @@ async function idle(url) {
   await page.goto(url);
   await page.waitForFunction(() => performance.getEntriesByName("chill-first-screen").length > 0);
   await page.bringToFront();
+  await new Promise((done) => setTimeout(done, kSettleMs));  // the load's own work done (the font, the worker)
   const devtools = await context.newCDPSession(page);
   await devtools.send("Performance.enable");
   const metrics = async () => Object.fromEntries((await devtools.send("Performance.getMetrics")).metrics

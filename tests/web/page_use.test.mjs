@@ -377,7 +377,8 @@ describe("offline", () => {
   test("after the first visit the page loads and runs with the server gone", async (t) => {
     const served = await servePage();
     const page = await openInContext(t, {}, served.url);
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    // The worker in control once it has kept the files (it takes the page only after its install).
+    await page.waitForFunction(() => navigator.serviceWorker?.controller != null);
     served.close();
     await page.reload();
     await waitForRow(page, "Please enter the present wind velocity? ");
