@@ -2,9 +2,14 @@
 // zoomed, copy, what a screen reader hears, the focus and the keys the browser keeps, its own font, load errors,
 // Option keys and dead keys, and the page kept for offline use.
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { chromium } from "playwright-core";
 
-import { decodePng, kCodePage, launchBrowser, openPage, pageScreen, servePage, waitForRow } from "./support.mjs";
+import { chromiumOnPath, decodePng, kCodePage, launchBrowser, openPage, pageScreen, servePage, waitForRow }
+    from "./support.mjs";
 
 let server;
 let browser;
@@ -388,5 +393,19 @@ describe("offline", () => {
     await page.keyboard.press("Enter");
     await waitForRow(page, "(R)un again, or (E)xit? ");
     assert.match((await pageScreen(page)).rows[19], /-4 {2}degrees/);
+  });
+
+  test("the page can be installed as an app", async (t) => {
+    // (A context of its own is a private window, where nothing installs: a profile on disk.)
+    const profile = mkdtempSync(join(tmpdir(), "chill-web-profile-"));
+    const context = await chromium.launchPersistentContext(profile, {executablePath: chromiumOnPath(), headless: true});
+    t.after(async () => {
+      await context.close();
+      rmSync(profile, {recursive: true, force: true});
+    });
+    const page = await openPage(context, server.url);
+    await page.waitForFunction(() => navigator.serviceWorker?.controller != null);
+    const devtools = await context.newCDPSession(page);
+    assert.deepEqual((await devtools.send("Page.getInstallabilityErrors")).installabilityErrors, []);
   });
 });
