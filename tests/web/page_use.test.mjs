@@ -54,6 +54,23 @@ describe("idle", () => {
                      [["running", "cursor-blink"]]);
   });
 
+  test("blinking cells blink on a timer that runs only while there are any", async (t) => {
+    const page = await openInContext(t);
+    const blinking = () => page.evaluate(() => document.getElementById("screen").classList.contains("text-off"));
+    // A blinking cell drawn into a row, then a key, after which the page looks for blinking cells again.
+    await page.evaluate(() => document.getElementById("row-1").replaceChildren(
+        Object.assign(document.createElement("span"), {className: "f15 b0 k", textContent: "*"})));
+    await page.keyboard.type("1");
+    await page.waitForFunction(() => document.getElementById("screen").classList.contains("text-off"));
+    await page.waitForFunction(() => !document.getElementById("screen").classList.contains("text-off"));
+    await page.evaluate(() => document.getElementById("row-1").replaceChildren());
+    await page.keyboard.type("2");
+    await waitForRow(page, "velocity? 12");
+    assert.equal(await blinking(), false);
+    assert.ok((await costOver(page, 1500)).styles <= 12, "the cursor's blink alone");
+    assert.equal(await blinking(), false);
+  });
+
   test("without the focus the cursor stands still, dimmed, and nothing runs", async (t) => {
     const page = await openInContext(t);
     await page.evaluate(() => document.getElementById("keyboard").blur());
@@ -168,6 +185,21 @@ describe("screen readers and the keyboard", () => {
     assert.deepEqual(await page.$eval("#announcements", (region) => [region.getAttribute("aria-live"),
                                                                       region.getAttribute("role")]),
                      ["polite", "log"]);
+  });
+
+  test("lines that scroll up are not announced again", async (t) => {
+    const page = await openInContext(t);
+    const first = (await announced(page)).length;
+    for (let refused = 1; refused <= 12; ++refused) {
+      await page.keyboard.type("x");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction((count) => document.querySelectorAll("#announcements p").length >= count,
+                                 first + 2 * refused);
+      await waitForRow(page, "velocity? ");
+    }
+    const lines = (await announced(page)).slice(first).map(words);
+    assert.deepEqual(lines, Array(12).fill(["Redo from start", "Please enter the present wind velocity?"]).flat());
+    assert.equal((await pageScreen(page)).rows[0].trim(), "", "the screen scrolled: the banner is gone");
   });
 
   test("an error report is announced", async (t) => {

@@ -366,6 +366,17 @@
   const kAnnouncementsKept = 40;
   let seenRows = [];
   let seenCursorRow = 0;
+  // Whether an entry may have ended since the last wait: Enter or a Ctrl key, a paste, an on-screen keyboard's
+  // input, a button. (Else a change of the cursor's row alone is an edit, even where the screen repeats itself
+  // so that a scroll would look the same.)
+  let entryMayHaveEnded = false;
+  const mayEnd = () => {
+    entryMayHaveEnded = true;
+  };
+  document.addEventListener("keydown", (e) => {
+    if (e.key === "Enter" || e.ctrlKey) mayEnd();
+  }, true);
+  for (const type of ["paste", "input", "click"]) document.addEventListener(type, mayEnd, true);
   function announceNewLines() {
     const now = Array.from(screen.querySelectorAll(".row"), (row) => row.textContent.trimEnd());
     const cursorRow = cursor.hidden ? 0 : Number(cursor.dataset.row);
@@ -376,11 +387,11 @@
       const before = seenRows[index + moved] ?? "";
       if (text === "" || text === before) return;
       if (index + 1 === cursorRow && before !== "" && index + 1 + moved === seenCursorRow) return;  // an edit
-      if (index + 1 + moved === seenCursorRow && text.startsWith(before)) return;  // the entry, ended
       lines.push(text.trim());
     });
     seenRows = now;
     seenCursorRow = cursorRow;
+    entryMayHaveEnded = false;
     for (const line of lines) {
       const element = document.createElement("p");
       element.textContent = line;
@@ -388,19 +399,25 @@
     }
     while (announcements.childElementCount > kAnnouncementsKept) announcements.firstElementChild.remove();
   }
-  // How many rows the scrolling rows (1 to 24) moved up since the last wait: the least shift under which every
-  // row that held text holds it still, that many rows higher (the cursor's rows aside: they are being edited).
+  // How many rows the scrolling rows (1 to 24) moved up since the last wait. None where only the cursor's rows
+  // changed and no entry ended (an edit); else the least shift under which the row the cursor was on (the entry, ended) is still
+  // there, that many rows higher, and every other row that held text holds it still, moved as much (the rows of
+  // a screen that repeats itself match under several shifts: the entry's row tells them apart); none where no
+  // shift does (the screen was cleared).
   function scrolledBy(before, now, cursorRow) {
     if (before.length === 0) return 0;
+    const isCursorRow = (index) => index + 1 === cursorRow || index + 1 === seenCursorRow;
+    const onlyCursorRows = now.every((text, index) => index >= 24 || text === before[index] || isCursorRow(index));
+    if (onlyCursorRows && !entryMayHaveEnded) return 0;
     for (let shift = 0; shift < 24; ++shift) {
-      let same = 0;
+      const entryRow = seenCursorRow - shift;
+      if (seenCursorRow > 0 && (entryRow < 1 || now[entryRow - 1] !== before[seenCursorRow - 1])) continue;
       let fits = true;
       for (let index = 0; index + shift < 24 && fits; ++index) {
-        if (index + 1 === cursorRow || index + 1 + shift === seenCursorRow || before[index + shift] === "") continue;
-        if (now[index] === before[index + shift]) ++same;
-        else fits = false;
+        if (index + 1 === cursorRow || before[index + shift] === "") continue;
+        fits = now[index] === before[index + shift];
       }
-      if (fits && (shift === 0 || same > 0)) return shift;
+      if (fits) return shift;
     }
     return 0;
   }
