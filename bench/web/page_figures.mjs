@@ -58,6 +58,14 @@ async function load(url) {
 
 // The page's size.
 const { loaded } = await load(pageServer.url);
+// What the page asks for after its first screen (the service worker, the manifest) is not among the page's
+// responses: fetched here.
+for (const name of ["service-worker.js", "manifest.webmanifest"]) {
+  const url = new URL(name, pageServer.url).href;
+  if (loaded.some((entry) => entry.url === url)) continue;
+  const response = await fetch(url);
+  if (response.ok) loaded.push({ url, body: Buffer.from(await response.arrayBuffer()) });
+}
 let total = 0;
 console.log("what the page loads                bytes   gzipped");
 for (const { url, body } of loaded) {
