@@ -120,17 +120,20 @@ describe("layout", () => {
   });
 
   test("the browser's zoom enlarges the grid", async (t) => {
+    const fontSize = (page) => page.evaluate(() => parseFloat(document.getElementById("screen").style.fontSize));
+    // The grid of a window of 640x360 CSS pixels at 100%.
+    const small = await openInContext(t, {viewport: {width: 640, height: 360}});
+    const unzoomed = await fontSize(small);
+    // A window of 1280x720 device pixels zoomed to 200%: twice the device pixels to a CSS pixel, the same
+    // 640x360 CSS pixels. Its grid is twice as large as the unzoomed one, in CSS pixels as in device pixels.
     const page = await openInContext(t, {viewport: {width: 1280, height: 720}});
-    const width = () => page.evaluate(() => document.getElementById("screen").offsetWidth * devicePixelRatio);
-    const before = await width();
-    // Zoomed to 200%: twice the device pixels to a CSS pixel, half the CSS pixels in the window.
     const devtools = await page.context().newCDPSession(page);
     await devtools.send("Emulation.setDeviceMetricsOverride",
                         {width: 640, height: 360, deviceScaleFactor: 2, mobile: false});
-    await page.waitForFunction(() => devicePixelRatio === 2);
-    await page.waitForFunction((least) => document.getElementById("screen").offsetWidth * devicePixelRatio > least,
-                               before * 1.5);
-    assert.ok((await layout(page)).scrolls, "the frame scrolls to the rest of the zoomed grid");
+    await page.waitForFunction((wanted) => devicePixelRatio === 2 &&
+        Math.abs(parseFloat(document.getElementById("screen").style.fontSize) - wanted) < 0.01, 2 * unzoomed);
+    const box = await layout(page);
+    assert.ok(box.scrolls && box.right <= 640 && box.bottom <= 360, `the frame scrolls the rest: ${JSON.stringify(box)}`);
   });
 });
 
