@@ -221,7 +221,10 @@ describe("screen readers and the keyboard", () => {
     const page = await openInContext(t);
     assert.equal(await page.getAttribute("#view", "class"), "focused", "the focus shown around the screen");
     await page.keyboard.press("Shift+Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "Ctrl-T");
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent,
+                                                getComputedStyle(document.activeElement).outlineStyle]),
+                     ["Ctrl-T", "solid"], "the button has the focus, and shows it");
+    await page.waitForFunction(() => document.getElementById("view").className === "");  // the screen's ring gone
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Ctrl-W");
     await page.keyboard.press("Shift+Tab");
