@@ -18,18 +18,28 @@ namespace {
 
 [[noreturn]] void TerminalWentAway() { EndOnHostFailure(std::string(kTerminalWentAway)); }
 
+// The waits for keys, failing in a row: a poll that keeps failing ends the program instead of spinning.
+RetryLimit pollRetries;
+
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error). A wait does not
 // begin while a signal waits to be acted on (its wake may have been drained already); a wait that a signal
-// interrupts goes back to the loop that acts on it, but a look without waiting is simply taken again.
+// interrupts goes back to the loop that acts on it, but a look without waiting is simply taken again. A poll that
+// fails any other way is taken again by the loop that called it, as long as the retry limit allows.
 bool PollInput(int fd, int timeoutMs) {
     if (timeoutMs != 0 && SignalsPending()) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     int ready;
-    do {
+    for (;;) {
+        pollRetries.Before();
         ready = ::poll(fds, count, timeoutMs);
-    } while (ready < 0 && errno == EINTR && timeoutMs == 0);
-    if (ready <= 0) return false;
+        if (ready >= 0) break;
+        const int error = errno;
+        if (!pollRetries.MayRetry(error)) EndOnHostFailure(ReadFailure(std::strerror(error)));
+        if (error != EINTR || timeoutMs != 0) return false;
+    }
+    pollRetries.Succeeded();
+    if (ready == 0) return false;
     if (count == 2 && fds[1].revents != 0) DrainSignalWake();
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
