@@ -65,6 +65,21 @@ private:
 };
 
 
+// Writes bytes from `done` on as far as fd takes them without blocking (fd is non-blocking already): short writes
+// continued, a few interruptions retried. 0 when all was written, or the error that stopped it.
+int WriteWithoutWaiting(int fd, std::string_view bytes, std::size_t& done) {
+    int interrupted = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (!(written < 0 && errno == EINTR && ++interrupted <= kLastAttemptRetries)) {
+            return written == 0 ? kNothingWritten : errno;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool HungUp(int fd) {
@@ -115,31 +130,34 @@ bool OutputChannel::WriteAll(std::string& bytes, bool ending) {
     return written;
 }
 
-// The end's writes: on a terminal (and after a termination, on any descriptor) they never block. Where the
-// descriptor takes nothing, the end waits kEndWaitMs for it (no time at all after a termination), and after a wait
-// in vain (or one that failed) the rest has one more attempt; what even that could not write is a failure, but
-// after a termination, whose end may lose the reset bytes. A real failure leaves the rest its last attempt.
+// The end's writes: on a terminal (and after a termination, on any descriptor) they never block. Each waits until
+// the descriptor takes output, kEndWaitMs at most (no time at all after a termination); after a wait in vain (or one
+// that failed) the rest has one attempt, and what even that could not write is a failure, but after a termination,
+// whose end may lose the reset bytes. A real failure leaves the rest its last attempt.
 bool OutputChannel::WriteAtTheEnd(std::string& bytes) {
     std::optional<NonBlocking> nonBlocking;
     if (terminal_ || TerminationArrived()) nonBlocking.emplace(fd_);
     std::size_t done = 0;
     RetryLimit retries;
-    bool waitedInVain = false;
+    bool full = false;  // the last write found the descriptor full
     int error = 0;
     while (done < bytes.size()) {
         if (!nonBlocking && TerminationArrived()) nonBlocking.emplace(fd_);
+        if ((nonBlocking || full) && !WaitWritable(fd_, kEndWaitMs)) {
+            error = WriteWithoutWaiting(fd_, bytes, done);
+            break;
+        }
         retries.Before();
         const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             retries.Succeeded();
-            waitedInVain = false;
+            full = false;
             continue;
         }
         error = written == 0 ? kNothingWritten : errno;
-        if (error == EINTR && retries.MayRetry(error)) continue;
-        if (!IsFull(error) || waitedInVain || TerminationArrived()) break;
-        waitedInVain = !WaitWritable(fd_, kEndWaitMs);
+        full = IsFull(error);
+        if (!full && !(error == EINTR && retries.MayRetry(error))) break;
     }
     nonBlocking.reset();
     bool delivered = done == bytes.size();
@@ -154,8 +172,6 @@ bool OutputChannel::WriteAtTheEnd(std::string& bytes) {
     return delivered;
 }
 
-// One pass without blocking: short writes continued while the descriptor takes more, a few interruptions retried,
-// anything else the end of it.
 std::string OutputChannel::Failure(int error) const {
     if (terminal_ && HungUp(fd_)) return std::string(kTerminalWentAway);
     return WriteFailure(error == kNothingWritten ? "nothing written" : std::strerror(error));
@@ -164,15 +180,7 @@ std::string OutputChannel::Failure(int error) const {
 void OutputChannel::WriteOnce(std::string& bytes) {
     const NonBlocking nonBlocking(fd_);
     std::size_t done = 0;
-    int interrupted = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (!(written < 0 && errno == EINTR && ++interrupted <= kLastAttemptRetries)) {
-            break;
-        }
-    }
+    WriteWithoutWaiting(fd_, bytes, done);
     bytes.clear();
 }
 

@@ -60,8 +60,8 @@ std::string SizeOf(int master) {
 // terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise the program
 // waits for the answers its longest time, once, and its system calls are the same in every run.
 struct Session {
-    Session(const ChildCommand& command, int rows, int columns, bool answering)
-        : pty(command, rows, columns), view(rows, columns), answers(answering) {}
+    Session(const ChildCommand& command, int rows, int columns, bool answering, std::vector<int> ignoredSignals = {})
+        : pty(command, rows, columns, std::move(ignoredSignals)), view(rows, columns), answers(answering) {}
 
     void CatchUp() {
         const std::string_view fresh = std::string_view(pty.output()).substr(fed);
@@ -256,15 +256,16 @@ std::optional<std::string> SavedModesRead(const Trace& trace, const char* suffix
 }
 
 enum class Outcome {
-    Completes,        // the pass completes, status 0
-    Ends,             // the program ends with the message and status 1
-    EndsBeforeDrawn,  // the same, and nothing was drawn
+    Completes,         // the pass completes, status 0
+    Ends,              // the program ends with the message and status 1
+    EndsBeforeDrawn,   // the same, and nothing was drawn
+    KilledBySigterm,   // the pass completes, and the program dies of SIGTERM
 };
 
 struct Fault {
     const char* name;
     const char* call;   // the system call
-    const char* error;  // what it fails with
+    const char* error;  // what it fails with (an errno name), or the signal delivered as it is entered (SIGTERM)
     Selector which;
     Outcome outcome;
     const char* message = "";  // Ends: what standard error says after "chill: "
@@ -293,8 +294,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     const std::string traceFile = directory.File("trace.txt");
     Trace trace;
     {
-        Session dry(testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl"}, kProgram), kRows,
-                    kColumns, false);
+        Session dry(testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl,fcntl,pipe,pipe2"},
+                                    kProgram),
+                    kRows, kColumns, false);
         ASSERT_TRUE(TypePass(dry));
         ASSERT_TRUE(dry.pty.process().WaitForEnd(kDeadline)) << dry.Dump();
         ASSERT_TRUE(WIFEXITED(dry.pty.process().end().status) && WEXITSTATUS(dry.pty.process().end().status) == 0)
@@ -306,7 +308,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     SCOPED_TRACE(std::string(fault.call) + " fails with " + fault.error + " at when=" + *when);
     RecordProperty("when", *when);
 
-    const std::string inject = std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + *when;
+    const bool signal = std::string_view(fault.error).starts_with("SIG");
+    const std::string inject = std::string("inject=") + fault.call + (signal ? ":signal=" : ":error=") + fault.error +
+                               ":when=" + *when;
     Session session(
         testing::Traced(tracer, {"-o", "/dev/null", "-e", std::string("trace=") + fault.call, "-e", inject}, kProgram),
         kRows, kColumns, false);
@@ -316,12 +320,16 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     const int status = session.pty.process().end().status;
     // The give-back's last bytes and the message may still be on their way.
     const bool givenBack = session.WaitFor([&] {
-        return session.view.Modes() == found &&
-               (fault.outcome == Outcome::Completes || session.pty.output().find(fault.message) != std::string::npos);
+        return session.view.Modes() == found && (fault.outcome == Outcome::Completes ||
+                                                 fault.outcome == Outcome::KilledBySigterm ||
+                                                 session.pty.output().find(fault.message) != std::string::npos);
     });
     EXPECT_TRUE(givenBack) << "found: " << found.Text() << session.Dump();
     if (fault.outcome == Outcome::Completes) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << session.Dump();
+        EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
+    } else if (fault.outcome == Outcome::KilledBySigterm) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << StatusText(status) << session.Dump();
         EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
@@ -345,6 +353,18 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
 }
 
 const auto kEndWait = [](const Call& call) { return call.rest.find("POLLOUT") != std::string::npos; };
+const auto kAnyCall = [](const Call&) { return true; };
+
+// Every fcntl from the self-pipe's making on: the ordinal of the first fcntl after the pipe, whether or not the run
+// makes one.
+std::optional<std::string> FcntlFromThePipeOn(const Trace& trace) {
+    int before = 0;
+    for (const Call& call : trace) {
+        if (call.name == "pipe" || call.name == "pipe2") return std::to_string(before + 1) + "+";
+        if (call.name == "fcntl") ++before;
+    }
+    return std::nullopt;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, FaultInjection,
@@ -355,6 +375,18 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"PollEintrAtTheEndsWait", "poll", "EINTR", Nth("poll", kEndWait, true), Outcome::Completes},
         Fault{"PollEintrAtEveryWaitOfTheEnd", "poll", "EINTR", Nth("poll", kEndWait, false, nullptr, "+2"),
               Outcome::Completes},
+        // The end's wait that fails: the give-back is written all the same.
+        Fault{"PollEnomemAtTheEndsWait", "poll", "ENOMEM", Nth("poll", kEndWait, true), Outcome::Completes},
+        Fault{"PollEinvalAtTheEndsWait", "poll", "EINVAL", Nth("poll", kEndWait, true), Outcome::Completes},
+        // A wait for keys that keeps failing ends the program instead of spinning.
+        Fault{"PollEnomemFromTheFirstKeyOn", "poll", "ENOMEM", Nth("poll", kAnyCall, false, kKeyboardRead, "+"),
+              Outcome::Ends, "read error: Cannot allocate memory"},
+        Fault{"PollEintrFromTheFirstKeyOn", "poll", "EINTR", Nth("poll", kAnyCall, false, kKeyboardRead, "+"),
+              Outcome::Ends, "read error: Interrupted system call"},
+        // The self-pipe needs no fcntl to be non-blocking.
+        Fault{"FcntlEinvalFromTheSelfPipeOn", "fcntl", "EINVAL", FcntlFromThePipeOn, Outcome::Completes},
+        // A termination that arrives as the give-back is written: the give-back is whole, and the program dies of it.
+        Fault{"SigtermAtTheGiveBack", "write", "SIGTERM", Nth("write", On("1, "), true), Outcome::KilledBySigterm},
         Fault{"WriteEintrEverySecondCall", "write", "EINTR", Every(1, 2), Outcome::Completes},
         Fault{"WriteEintrAtTheGiveBack", "write", "EINTR", Nth("write", On("1, "), true), Outcome::Completes},
         // A write that fails: the message and status 1, after one last attempt at the give-back.
