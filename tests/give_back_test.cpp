@@ -6,12 +6,15 @@
 // a lot, so the deadlines are long, but a run that works ends in a second or two.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -423,6 +426,217 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IoctlEioFromTheFinalRestoreOn", "ioctl", "EIO", Nth("ioctl", kModesSet, true, nullptr, "+"),
               Outcome::Ends, "cannot restore the terminal's modes: Input/output error", false}),
     DescribeFault);
+
+// --- The end on a terminal that takes nothing, or has gone away ----------------------------------------------------
+
+// The program with its standard error in a file of its own: on the terminal the line could not be read (the terminal
+// takes nothing, or has gone).
+ChildCommand ErrorsTo(const std::string& file, std::vector<std::string> environment = ChildCommand{}.environment) {
+    return ChildCommand{{"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, file}, std::move(environment)};
+}
+
+// Output suspended as the last key is typed (as by flow control, or a link that has stopped): the end waits its
+// second, tries once more without waiting, and says what it could not give back, with status 1.
+TEST(EndWrites, ATerminalThatTakesNoOutputAtTheEndIsAFailure) {
+    const TempDir directory("chill-end");
+    const std::string errors = directory.File("errors.txt");
+    Session session(ErrorsTo(errors), kRows, kColumns, true);
+    const bool typed = TypePass(session, [&](const Step& step) {
+        if (&step == &kPass[7]) session.pty.SuspendOutput(true);
+    });
+    ASSERT_TRUE(typed) << session.Dump();
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    session.pty.SuspendOutput(false);
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
+    const std::string said = testing::ReadFile(errors);
+    EXPECT_NE(said.find("chill: write error: the terminal took no output for a second\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
+
+struct HangUpCase {
+    const char* name;
+    const Step* place;  // where in the pass the terminal goes away
+    bool stopped;       // stopped meanwhile, and continued after: the continue comes first, with the modes to set
+};
+
+// With SIGHUP ignored (as under nohup), a terminal that goes away ends the program with status 1 and the one line
+// that says so, wherever it happens: at a prompt (the read finds it), or while the program is stopped, so that the
+// SIGCONT after it (as a session leader gets one with the hang-up) makes the program set its modes again on a
+// terminal that has gone. Nothing is said of the modes it could not set or restore there.
+TEST(EndWrites, AHangUpWithSighupIgnoredIsTheTerminalGoingAway) {
+    const HangUpCase cases[] = {
+        {"at the velocity prompt", &kPass[0], false},
+        {"at the run-again prompt", &kPass[6], false},
+        {"stopped, and continued after", &kPass[1], true},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir directory("chill-hang-up");
+        const std::string errors = directory.File("errors.txt");
+        Session session(ErrorsTo(errors), kRows, kColumns, true, {SIGHUP});
+        const bool typed = TypePass(session, [&](const Step& step) {
+            if (&step != c.place) return;
+            if (c.stopped) {
+                ::kill(session.pty.pid(), SIGSTOP);
+                EXPECT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, kDeadline)) << session.Dump();
+            }
+            session.pty.CloseMaster();
+            if (c.stopped) ::kill(session.pty.pid(), SIGCONT);
+        });
+        EXPECT_FALSE(typed);
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+        const int status = session.pty.process().end().status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status);
+        EXPECT_EQ(testing::ReadFile(errors), kProgram + ": the terminal went away\n");
+    }
+}
+
+// --- Crafted descriptions -----------------------------------------------------------------------------------------
+
+// The descriptions of tests/fixtures/crafted.terminfo, compiled with tic into a private TERMINFO; empty (and the
+// reason in `unavailable`) where tic cannot compile them.
+struct CraftedTerminfo {
+    CraftedTerminfo() : directory("chill-terminfo") {
+        if (!testing::FindInPath("tic")) {
+            unavailable = "tic (ncurses-bin) is not installed";
+            return;
+        }
+        // Its input on /dev/null: with descriptor 0 closed, tic reads its source there and writes no entry.
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const testing::StreamRun run = testing::RunToEnd(
+            ChildCommand{{"tic", "-x", "-o", directory.path().string(),
+                          std::string(CHILL_SOURCE_DIR) + "/tests/fixtures/crafted.terminfo"},
+                         testing::InheritedEnvironment()},
+            nothing, testing::kCollect, testing::kCollect, testing::kChildDeadline);
+        ::close(nothing);
+        if (!run.ended || !WIFEXITED(run.end.status) || WEXITSTATUS(run.end.status) != 0 ||
+            !std::filesystem::exists(directory.path() / "c" / "chill-ninth")) {
+            unavailable = "tic failed: " + testing::EndingText(run) + " " + run.errors;
+        }
+    }
+    // The environment of a program on the terminal `term` of these descriptions.
+    std::vector<std::string> Environment(const std::string& term) const {
+        return {"TERM=" + term, "LC_ALL=C", "TERMINFO=" + directory.path().string()};
+    }
+
+    TempDir directory;
+    std::string unavailable;
+};
+
+// The cursor shapes (DECSCUSR, CSI Ps SP q) written, in order, as their parameters.
+std::vector<std::string> ShapesWritten(std::string_view bytes) {
+    std::vector<std::string> shapes;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';' ||
+                                      bytes[end] == '-')) {
+            ++end;
+        }
+        if (bytes.substr(end, 2) == " q") shapes.emplace_back(bytes.substr(at + 2, end - at - 2));
+    }
+    return shapes;
+}
+
+struct CraftedCase {
+    const char* term;
+    Outcome outcome;                  // Completes, or Ends (refused before anything is drawn)
+    std::vector<std::string> shapes;  // Completes: the cursor shapes that may be written (all of them written)
+};
+
+// A description that would trap in its expansion (the least int divided by -1, or taken modulo -1) or read more
+// parameters than the program passes: nothing traps, and nothing but the shapes that the description says for the
+// program's parameters (the ninth read as 0) reaches the terminal. A cursor shape that cannot be expanded safely is
+// not used (the cursor keeps its own shape); a cursor address that cannot be checked is refused as any other that
+// is not the ANSI one.
+TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    const CraftedCase cases[] = {
+        {"chill-shape-divides", Outcome::Completes, {}},
+        // Underline for the entries, block for the insert mode, the description's reset at the end.
+        {"chill-ninth", Outcome::Completes, {"1", "3", "2"}},
+        {"chill-address-divides", Outcome::EndsBeforeDrawn, {}},
+    };
+    for (const CraftedCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        // Unanswered, so that the shapes are the description's alone (a terminal that answers its shape gets shapes
+        // of the program's own).
+        Session session(ChildCommand{{kProgram}, terminfo.Environment(c.term)}, kRows, kColumns, false);
+        const TerminalModes found = session.view.Modes();
+        if (c.outcome == Outcome::Completes) {
+            const bool typed = TypePass(session, [&](const Step& step) {
+                if (&step == &kPass[1]) session.pty.Type("\x12");  // Ctrl-R: the insert mode and its block cursor
+            });
+            EXPECT_TRUE(typed) << session.Dump();
+        }
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+        const int status = session.pty.process().end().status;
+        if (c.outcome == Outcome::Completes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << session.Dump();
+            EXPECT_TRUE(session.WaitFor([&] { return session.view.Modes() == found; })) << session.Dump();
+            EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
+            const std::vector<std::string> shapes = ShapesWritten(session.pty.output());
+            for (const std::string& shape : shapes) {
+                EXPECT_NE(std::find(c.shapes.begin(), c.shapes.end(), shape), c.shapes.end())
+                    << "shape \"" << shape << "\" written" << session.Dump();
+            }
+            for (const std::string& shape : c.shapes) {
+                EXPECT_NE(std::find(shapes.begin(), shapes.end(), shape), shapes.end())
+                    << "shape \"" << shape << "\" never written" << session.Dump();
+            }
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
+            EXPECT_TRUE(session.WaitFor([&] {
+                return session.pty.output().find("cannot move its cursor") != std::string::npos;
+            })) << session.Dump();
+            EXPECT_EQ(session.pty.output().find('\x1b'), std::string::npos) << "drawn" << session.Dump();
+        }
+        EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+    }
+}
+
+// The description that reads the ninth parameter, under valgrind: no uninitialised value is read anywhere.
+TEST(CraftedDescriptions, TheNinthParameterReadsNothingUninitialised) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+#endif
+    const std::optional<std::string> valgrind = testing::FindInPath("valgrind");
+    if (!valgrind) GTEST_SKIP() << "valgrind is not installed";
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    const std::string log = terminfo.directory.File("valgrind.txt");
+    Session session(ChildCommand{{*valgrind, "--error-exitcode=99", "--log-file=" + log, kProgram},
+                                 terminfo.Environment("chill-ninth")},
+                    kRows, kColumns, true);
+    EXPECT_TRUE(TypePass(session)) << session.Dump();
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << testing::ReadFile(log);
+}
+
+// A crash (SIGSEGV) at a prompt on a terminal whose cursor-shape reset is 3,000 bytes: the whole give-back, prepared
+// at the take-over, reaches the terminal (the keypad out of transmit mode, metaSendsEscape back, the shape reset),
+// and the cursor is at the start of the line below the one it was on, for the shell's message.
+TEST(CraftedDescriptions, ACrashGivesBackALongResetWhole) {
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    // Unanswered, the program gives back the description's reset rather than the shape the terminal answers.
+    Session session(ChildCommand{{kProgram}, terminfo.Environment("chill-long-reset")}, kRows, kColumns, false);
+    const TerminalModes found = session.view.Modes();
+    ASSERT_TRUE(session.WaitFor([&] { return session.ShowsEntry(testing::kVelocityPrompt, ""); })) << session.Dump();
+    const int row = session.view.cursorRow();
+    ::kill(session.pty.pid(), SIGSEGV);
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << StatusText(status);
+    EXPECT_TRUE(session.WaitFor([&] {
+        return session.view.Modes() == found && session.view.cursorRow() == row + 1 &&
+               session.view.cursorColumn() == 1;
+    })) << "found: " << found.Text() << session.Dump();
+    EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
 
 // --- Continues the program did not cause ------------------------------------------------------------------------
 
