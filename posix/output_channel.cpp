@@ -64,7 +64,6 @@ private:
     bool made_ = false;
 };
 
-
 // Writes bytes from `done` on as far as fd takes them without blocking (fd is non-blocking already): short writes
 // continued, a few interruptions retried. 0 when all was written, or the error that stopped it.
 int WriteWithoutWaiting(int fd, std::string_view bytes, std::size_t& done) {

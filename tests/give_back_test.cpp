@@ -259,10 +259,10 @@ std::optional<std::string> SavedModesRead(const Trace& trace, const char* suffix
 }
 
 enum class Outcome {
-    Completes,         // the pass completes, status 0
-    Ends,              // the program ends with the message and status 1
-    EndsBeforeDrawn,   // the same, and nothing was drawn
-    KilledBySigterm,   // the pass completes, and the program dies of SIGTERM
+    Completes,        // the pass completes, status 0
+    Ends,             // the program ends with the message and status 1
+    EndsBeforeDrawn,  // the same, and nothing was drawn
+    KilledBySigterm,  // the pass completes, and the program dies of SIGTERM
 };
 
 struct Fault {
@@ -297,9 +297,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     const std::string traceFile = directory.File("trace.txt");
     Trace trace;
     {
-        Session dry(testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl,fcntl,pipe,pipe2"},
-                                    kProgram),
-                    kRows, kColumns, false);
+        Session dry(
+            testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl,fcntl,pipe,pipe2"}, kProgram),
+            kRows, kColumns, false);
         ASSERT_TRUE(TypePass(dry));
         ASSERT_TRUE(dry.pty.process().WaitForEnd(kDeadline)) << dry.Dump();
         ASSERT_TRUE(WIFEXITED(dry.pty.process().end().status) && WEXITSTATUS(dry.pty.process().end().status) == 0)
@@ -312,8 +312,8 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     RecordProperty("when", *when);
 
     const bool signal = std::string_view(fault.error).starts_with("SIG");
-    const std::string inject = std::string("inject=") + fault.call + (signal ? ":signal=" : ":error=") + fault.error +
-                               ":when=" + *when;
+    const std::string inject =
+        std::string("inject=") + fault.call + (signal ? ":signal=" : ":error=") + fault.error + ":when=" + *when;
     Session session(
         testing::Traced(tracer, {"-o", "/dev/null", "-e", std::string("trace=") + fault.call, "-e", inject}, kProgram),
         kRows, kColumns, false);
@@ -323,9 +323,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     const int status = session.pty.process().end().status;
     // The give-back's last bytes and the message may still be on their way.
     const bool givenBack = session.WaitFor([&] {
-        return session.view.Modes() == found && (fault.outcome == Outcome::Completes ||
-                                                 fault.outcome == Outcome::KilledBySigterm ||
-                                                 session.pty.output().find(fault.message) != std::string::npos);
+        return session.view.Modes() == found &&
+               (fault.outcome == Outcome::Completes || fault.outcome == Outcome::KilledBySigterm ||
+                session.pty.output().find(fault.message) != std::string::npos);
     });
     EXPECT_TRUE(givenBack) << "found: " << found.Text() << session.Dump();
     if (fault.outcome == Outcome::Completes) {
@@ -450,8 +450,7 @@ TEST(EndWrites, ATerminalThatTakesNoOutputAtTheEndIsAFailure) {
     const int status = session.pty.process().end().status;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
     const std::string said = testing::ReadFile(errors);
-    EXPECT_NE(said.find("chill: write error: the terminal took no output for a second\n"), std::string::npos)
-        << said;
+    EXPECT_NE(said.find("chill: write error: the terminal took no output for a second\n"), std::string::npos) << said;
     EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
 }
 
@@ -505,11 +504,11 @@ struct CraftedTerminfo {
         }
         // Its input on /dev/null: with descriptor 0 closed, tic reads its source there and writes no entry.
         const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const testing::StreamRun run = testing::RunToEnd(
-            ChildCommand{{"tic", "-x", "-o", directory.path().string(),
-                          std::string(CHILL_SOURCE_DIR) + "/tests/fixtures/crafted.terminfo"},
-                         testing::InheritedEnvironment()},
-            nothing, testing::kCollect, testing::kCollect, testing::kChildDeadline);
+        const testing::StreamRun run =
+            testing::RunToEnd(ChildCommand{{"tic", "-x", "-o", directory.path().string(),
+                                            std::string(CHILL_SOURCE_DIR) + "/tests/fixtures/crafted.terminfo"},
+                                           testing::InheritedEnvironment()},
+                              nothing, testing::kCollect, testing::kCollect, testing::kChildDeadline);
         ::close(nothing);
         if (!run.ended || !WIFEXITED(run.end.status) || WEXITSTATUS(run.end.status) != 0 ||
             !std::filesystem::exists(directory.path() / "c" / "chill-ninth")) {
@@ -530,8 +529,8 @@ std::vector<std::string> ShapesWritten(std::string_view bytes) {
     std::vector<std::string> shapes;
     for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
         std::size_t end = at + 2;
-        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';' ||
-                                      bytes[end] == '-')) {
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';' || bytes[end] == '-')) {
             ++end;
         }
         if (bytes.substr(end, 2) == " q") shapes.emplace_back(bytes.substr(at + 2, end - at - 2));
@@ -632,9 +631,9 @@ TEST(CraftedDescriptions, ACrashGivesBackALongResetWhole) {
     const int status = session.pty.process().end().status;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << StatusText(status);
     EXPECT_TRUE(session.WaitFor([&] {
-        return session.view.Modes() == found && session.view.cursorRow() == row + 1 &&
-               session.view.cursorColumn() == 1;
-    })) << "found: " << found.Text() << session.Dump();
+        return session.view.Modes() == found && session.view.cursorRow() == row + 1 && session.view.cursorColumn() == 1;
+    })) << "found: "
+        << found.Text() << session.Dump();
     EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
 }
 
