@@ -61,13 +61,19 @@ bool TerminalKeys::ReadAvailable() {
     if (!typedAhead.empty()) return true;
     if (!PollInput(fd_, 0)) return false;
     std::uint8_t bytes[4096];
+    readRetries_.Before();
     const ssize_t count = ::read(fd_, bytes, sizeof bytes);
     if (count > 0) {
+        readRetries_.Succeeded();
         for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], decoded_);
         return true;
     }
-    // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read().
-    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read(); a
+    // read that keeps failing so ends the program.
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (const int error = errno; !readRetries_.MayRetry(error)) EndOnHostFailure(ReadFailure(std::strerror(error)));
+        return false;
+    }
     TerminalWentAway();  // end of file or an error on a terminal: it has hung up
 }
 
@@ -122,12 +128,18 @@ RedirectedInput::RedirectedInput(int fd, Terminal& terminal, OutputChannel& stan
 
 bool RedirectedInput::Ready() { return PollInput(fd_, 0); }
 
+// A read that keeps being interrupted with no signal, or finding nothing where poll found input, is a failure.
 ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
+    retries_.Before();
     const ssize_t count = ::read(fd_, into.data(), into.size());
+    const int error = errno;
+    if (count >= 0) retries_.Succeeded();
     if (count > 0) return {Result::Kind::Bytes, static_cast<std::size_t>(count)};
     if (count == 0) return {Result::Kind::End};
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {Result::Kind::NotYet};
-    return {Result::Kind::Failed, 0, std::strerror(errno)};
+    if ((error == EINTR || error == EAGAIN || error == EWOULDBLOCK) && retries_.MayRetry(error)) {
+        return {Result::Kind::NotYet};
+    }
+    return {Result::Kind::Failed, 0, std::strerror(error)};
 }
 
 void RedirectedInput::ActOnEvents() { terminal_.HandleSignals(); }

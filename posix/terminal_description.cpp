@@ -42,12 +42,12 @@ bool Divides(std::string_view capability) {
     return false;
 }
 
-// Whether an expansion is an escape sequence and nothing else: Esc and printable characters only, so that what a
-// description computes can put no other control character, and no text, on the terminal.
+// Whether an expansion is escape sequences and nothing else: it begins with Esc and holds no other control
+// character, so that what a description computes can put neither controls nor text of its own on the terminal.
 bool IsPrintableSequence(std::string_view expanded) {
     if (expanded.empty() || expanded.front() != '\x1b') return false;
-    for (const char c : expanded.substr(1)) {
-        if (c < 0x20 || c > 0x7e) return false;
+    for (const char c : expanded) {
+        if (c != '\x1b' && (c < 0x20 || c > 0x7e)) return false;
     }
     return true;
 }

@@ -405,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
               "write error: No space left on device"},
         Fault{"WriteEnospcAtTheGiveBack", "write", "ENOSPC", Nth("write", On("1, "), true), Outcome::Ends,
               "write error: No space left on device"},
+        // A read of the keyboard that keeps being interrupted with no signal ends the program instead of spinning.
+        Fault{"ReadEintrFromTheFirstKeyOn", "read", "EINTR", Nth("read", kKeyboardRead, false, nullptr, "+"),
+              Outcome::Ends, "read error: Interrupted system call"},
         // A read of the keyboard that fails: the terminal has gone.
         Fault{"ReadEioAtTheFirstKey", "read", "EIO", Nth("read", kKeyboardRead, false), Outcome::Ends,
               "the terminal went away"},
