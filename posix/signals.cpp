@@ -214,6 +214,7 @@ void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd, st
 void ClearEmergencyRestore() {
     emergencyKeyboardFd = -1;
     emergencyDisplayFd = -1;
+    delete emergencyBytes.exchange(nullptr);
 }
 
 bool StopProcess(int signal) {
