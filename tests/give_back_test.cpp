@@ -424,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IoctlEioAtTheRawModeOnce", "ioctl", "EIO", Nth("ioctl", kModesSet, false), Outcome::Completes},
         Fault{"IoctlEioFromTheRawModeOn", "ioctl", "EIO", Nth("ioctl", kModesSet, false, nullptr, "+"),
               Outcome::EndsBeforeDrawn, "cannot set the terminal's modes: Input/output error"},
+        Fault{"IoctlEintrFromTheRawModeOn", "ioctl", "EINTR", Nth("ioctl", kModesSet, false, nullptr, "+"),
+              Outcome::EndsBeforeDrawn, "cannot set the terminal's modes: Interrupted system call"},
         Fault{"IoctlEioAtTheWindowSize", "ioctl", "EIO", Nth("ioctl", Has("TIOCGWINSZ"), true), Outcome::Completes},
         Fault{"IoctlEioAtTheFinalRestoreOnce", "ioctl", "EIO", Nth("ioctl", kModesSet, true), Outcome::Completes},
         Fault{"IoctlEioFromTheFinalRestoreOn", "ioctl", "EIO", Nth("ioctl", kModesSet, true, nullptr, "+"),
