@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -52,13 +53,11 @@ TerminalKeys::TerminalKeys(int fd, Terminal& terminal, OutputChannel& standardOu
     : fd_(fd),
       terminal_(terminal),
       standardOutput_(standardOutput),
-      decoder_(std::move(options.keys)),
+      decoder_(std::move(options.keys),
+               [&terminal](const terminal::TerminalAnswers& answers) { terminal.TakeAnswers(answers); }),
       escapeTimeout_(options.escapeTimeout) {}
 
 bool TerminalKeys::ReadAvailable() {
-    const std::vector<std::uint8_t> typedAhead = terminal_.TakeTypedAhead();
-    for (const std::uint8_t byte : typedAhead) decoder_.Feed(byte, decoded_);
-    if (!typedAhead.empty()) return true;
     if (!PollInput(fd_, 0)) return false;
     std::uint8_t bytes[4096];
     readRetries_.Before();
@@ -82,7 +81,7 @@ bool TerminalKeys::WaitForInput(int timeoutMs) { return PollInput(fd_, timeoutMs
 bool TerminalKeys::KeyWaiting() {
     if (next_ < decoded_.size()) return true;
     ReadAvailable();
-    return next_ < decoded_.size() || decoder_.Pending();
+    return next_ < decoded_.size() || (decoder_.Pending() && !decoder_.AwaitsEnd());
 }
 
 KeyCode TerminalKeys::ReadKey(CursorShape shape) {
@@ -98,8 +97,15 @@ KeyCode TerminalKeys::ReadKey(CursorShape shape) {
         }
         if (ReadAvailable()) continue;
         if (decoder_.Pending()) {
-            // The rest of an escape sequence gets a short time to arrive; a lone Esc is the Esc key.
-            if (WaitForInput(static_cast<int>(escapeTimeout_.count()))) {
+            // The rest of an escape sequence gets a short time to arrive; a lone Esc is the Esc key. The rest of an
+            // answer or a paste may take longer, and the screen is brought up to date meanwhile.
+            std::chrono::milliseconds wait = escapeTimeout_;
+            if (decoder_.AwaitsEnd()) {
+                wait = std::max(wait, terminal::kAnswerTimeout);
+                standardOutput_.Flush();
+                terminal_.Present(shape);
+            }
+            if (WaitForInput(static_cast<int>(wait.count()))) {
                 if (!ReadAvailable() && SignalsPending()) continue;
             } else if (!SignalsPending()) {
                 decoder_.Expire(decoded_);

@@ -23,6 +23,7 @@
 #include "posix/terminal_description.h"
 #include "runtime/frame.h"
 #include "runtime/host.h"
+#include "terminal/terminal_answers.h"
 
 namespace chill::posix {
 namespace {
@@ -169,6 +170,8 @@ int RunProgram(char** argv, const Program& program) {
             WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "")));
             return kExitHostFailure;
         }
+        description.capabilities.cursorShapeQuestionShowsAsText =
+            terminal::IsGnuScreen(std::getenv("TERM"), std::getenv("STY"));
     }
 
     TextScreen screen;

@@ -1,11 +1,9 @@
 // POSIX host: terminal modes, the display, and the signals that concern them.
 #include "posix/terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -68,7 +66,11 @@ bool OwnsTerminal(int fd) {
 }  // namespace
 
 Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, terminal::Capabilities capabilities)
-    : keyboardFd_(keyboardFd), display_(display), screen_(screen), renderer_(std::move(capabilities)) {
+    : keyboardFd_(keyboardFd),
+      display_(display),
+      screen_(screen),
+      askCursorShape_(!capabilities.cursorShapeQuestionShowsAsText),
+      renderer_(std::move(capabilities)) {
     if (keyboardFd_ >= 0) {
         termios modes{};
         if (const int error = Retried([&] { return ::tcgetattr(keyboardFd_, &modes); }); error == 0) {
@@ -156,32 +158,15 @@ void Terminal::ArmEmergencyRestore() {
                         renderer_.EmergencyGiveBack());
 }
 
-// The answers come in the order asked, DA1's last; a signal that waits ends the wait (the loop that acts on it is
-// next). A read that fails or ends is left for the key source to find.
 void Terminal::AskTerminal() {
     if (asked_ || display_ == nullptr || !raw_) return;
     asked_ = true;
-    display_->buffer() += terminal::TakeOverQuestions();
-    display_->Flush();
-    terminal::AnswerScanner scanner;
-    const auto end = std::chrono::steady_clock::now() + terminal::kAnswerWait;
-    while (!scanner.answers().complete && !SignalsPending()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        pollfd fds[2] = {{keyboardFd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(left) + 1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (fds[0].revents & POLLIN) == 0) break;
-        std::uint8_t bytes[256];
-        const ssize_t count = ::read(keyboardFd_, bytes, sizeof bytes);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        for (ssize_t i = 0; i < count; ++i) scanner.Feed(bytes[i], typedAhead_);
-    }
-    scanner.Finish(typedAhead_);
-    renderer_.TakeAnswers(scanner.answers());
-    ArmEmergencyRestore();  // with the cursor shape answered
+    display_->buffer() += terminal::TakeOverQuestions(askCursorShape_);
+}
+
+void Terminal::TakeAnswers(const terminal::TerminalAnswers& answers) {
+    renderer_.TakeAnswers(answers);
+    if (takenOver_) ArmEmergencyRestore();  // with the cursor shape answered
 }
 
 void Terminal::GiveBack(EndPlace place) {

@@ -60,8 +60,8 @@ std::string SizeOf(int master) {
 }
 
 // The program (or strace running it) on a pseudo-terminal of the given size, shown on a fake terminal. The fake
-// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise the program
-// waits for the answers its longest time, once, and its system calls are the same in every run.
+// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise it answers
+// nothing, and the program's system calls are the same in every run.
 struct Session {
     Session(const ChildCommand& command, int rows, int columns, bool answering, std::vector<int> ignoredSignals = {})
         : pty(command, rows, columns, std::move(ignoredSignals)), view(rows, columns), answers(answering) {}
@@ -640,6 +640,31 @@ TEST(CraftedDescriptions, ACrashGivesBackALongResetWhole) {
     })) << "found: "
         << found.Text() << session.Dump();
     EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
+
+// --- The take-over --------------------------------------------------------------------------------------------
+
+// On a terminal that answers nothing, the take-over's questions and the whole first screen are written before the
+// program first waits for anything (a poll with a timeout): nothing waits for an answer.
+TEST(TakeOver, TheFirstScreenIsWrittenBeforeAnyWait) {
+    const testing::Tracer& tracer = testing::FindTracer();
+    if (tracer.path.empty()) GTEST_SKIP() << tracer.unavailable;
+    const TempDir directory("chill-take-over");
+    ASSERT_FALSE(directory.path().empty());
+    const std::string traceFile = directory.File("trace.txt");
+    {
+        Session session(testing::Traced(tracer, {"-o", traceFile, "-s", "4096", "-e", "trace=poll,write"}, kProgram),
+                        kRows, kColumns, false);
+        ASSERT_TRUE(TypePass(session));
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << session.Dump();
+    }
+    std::string writtenBeforeWait;
+    for (const Call& call : ParseTrace(testing::ReadFile(traceFile))) {
+        if (call.name == "poll" && call.rest.find("], 2, 0)") == std::string::npos) break;
+        if (call.name == "write" && call.rest.starts_with("1, ")) writtenBeforeWait += call.rest;
+    }
+    EXPECT_NE(writtenBeforeWait.find("\\33[>c"), std::string::npos) << writtenBeforeWait;
+    EXPECT_NE(writtenBeforeWait.find("wind velocity? "), std::string::npos) << writtenBeforeWait;
 }
 
 // --- Continues the program did not cause ------------------------------------------------------------------------
