@@ -543,16 +543,26 @@ std::vector<std::string> ShapesWritten(std::string_view bytes) {
     return shapes;
 }
 
+// The control characters written that are neither Esc nor one of those the program writes itself (CR, LF, BEL).
+std::string StrayControls(std::string_view bytes) {
+    std::string stray;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\x1b' && c != '\r' && c != '\n' && c != '\a') stray += c;
+    }
+    return stray;
+}
+
 struct CraftedCase {
     const char* term;
     Outcome outcome;                  // Completes, or Ends (refused before anything is drawn)
     std::vector<std::string> shapes;  // Completes: the cursor shapes that may be written (all of them written)
 };
 
-// A description that would trap in its expansion (the least int divided by -1, or taken modulo -1) or read more
-// parameters than the program passes: nothing traps, and nothing but the shapes that the description says for the
-// program's parameters (the ninth read as 0) reaches the terminal. A cursor shape that cannot be expanded safely is
-// not used (the cursor keeps its own shape); a cursor address that cannot be checked is refused as any other that
+// A description that would trap in its expansion (the least int divided by -1, or taken modulo -1), read more
+// parameters than the program passes, or put a control character into a shape: nothing traps, and nothing but the
+// shapes that the description says for the program's parameters (the ninth read as 0) reaches the terminal. A
+// cursor shape that cannot be expanded safely, or into escape sequences alone, is not used (the cursor keeps its
+// own shape); a cursor address that cannot be checked is refused as any other that
 // is not the ANSI one.
 TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
     const CraftedTerminfo terminfo;
@@ -561,6 +571,7 @@ TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
         {"chill-shape-divides", Outcome::Completes, {}},
         // Underline for the entries, block for the insert mode, the description's reset at the end.
         {"chill-ninth", Outcome::Completes, {"1", "3", "2"}},
+        {"chill-shape-control", Outcome::Completes, {}},
         {"chill-address-divides", Outcome::EndsBeforeDrawn, {}},
     };
     for (const CraftedCase& c : cases) {
@@ -575,7 +586,10 @@ TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
             });
             EXPECT_TRUE(typed) << session.Dump();
         }
-        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+        if (!session.pty.process().WaitForEnd(kDeadline)) {
+            ADD_FAILURE() << "still running" << session.Dump();
+            continue;  // to the next description
+        }
         const int status = session.pty.process().end().status;
         if (c.outcome == Outcome::Completes) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << session.Dump();
@@ -586,6 +600,7 @@ TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
                 EXPECT_NE(std::find(c.shapes.begin(), c.shapes.end(), shape), c.shapes.end())
                     << "shape \"" << shape << "\" written" << session.Dump();
             }
+            EXPECT_EQ(Escaped(StrayControls(session.pty.output())), "") << session.Dump();
             for (const std::string& shape : c.shapes) {
                 EXPECT_NE(std::find(shapes.begin(), shapes.end(), shape), shapes.end())
                     << "shape \"" << shape << "\" never written" << session.Dump();
