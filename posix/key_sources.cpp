@@ -19,18 +19,28 @@ namespace {
 
 [[noreturn]] void TerminalWentAway() { EndOnHostFailure(std::string(kTerminalWentAway)); }
 
+// The waits for keys, failing in a row: a poll that keeps failing ends the program instead of spinning.
+RetryLimit pollRetries;
+
 // Waits for fd or the signal pipe; returns whether fd is ready (readable, hung up or in error). A wait does not
 // begin while a signal waits to be acted on (its wake may have been drained already); a wait that a signal
-// interrupts goes back to the loop that acts on it, but a look without waiting is simply taken again.
+// interrupts goes back to the loop that acts on it, but a look without waiting is simply taken again. A poll that
+// fails any other way is taken again by the loop that called it, as long as the retry limit allows.
 bool PollInput(int fd, int timeoutMs) {
     if (timeoutMs != 0 && SignalsPending()) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     int ready;
-    do {
+    for (;;) {
+        pollRetries.Before();
         ready = ::poll(fds, count, timeoutMs);
-    } while (ready < 0 && errno == EINTR && timeoutMs == 0);
-    if (ready <= 0) return false;
+        if (ready >= 0) break;
+        const int error = errno;
+        if (!pollRetries.MayRetry(error)) EndOnHostFailure(ReadFailure(std::strerror(error)));
+        if (error != EINTR || timeoutMs != 0) return false;
+    }
+    pollRetries.Succeeded();
+    if (ready == 0) return false;
     if (count == 2 && fds[1].revents != 0) DrainSignalWake();
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -48,14 +58,22 @@ TerminalKeys::TerminalKeys(int fd, Terminal& terminal, TerminalKeyOptions option
 void TerminalKeys::Drain(std::vector<KeyCode>& keys) {
     while (PollInput(fd_, 0)) {
         std::uint8_t bytes[4096];
+        readRetries_.Before();
         const ssize_t count = ::read(fd_, bytes, sizeof bytes);
         if (count > 0) {
+            readRetries_.Succeeded();
             for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i], keys);
             if (static_cast<std::size_t>(count) < sizeof bytes) return;
             continue;
         }
-        // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read().
-        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // Interrupted by a signal: back to the loop that acts on signals (a stop, a termination), not into read(); a
+        // read that keeps failing so ends the program.
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (const int error = errno; !readRetries_.MayRetry(error)) {
+                EndOnHostFailure(ReadFailure(std::strerror(error)));
+            }
+            return;
+        }
         TerminalWentAway();  // end of file or an error on a terminal: it has hung up
     }
 }
@@ -85,12 +103,18 @@ void TerminalKeys::Discard() {
 
 bool RedirectedInput::Ready() { return PollInput(fd_, 0); }
 
+// A read that keeps being interrupted with no signal, or finding nothing where poll found input, is a failure.
 ByteInput::Result RedirectedInput::Read(std::span<std::uint8_t> into) {
+    retries_.Before();
     const ssize_t count = ::read(fd_, into.data(), into.size());
+    const int error = errno;
+    if (count >= 0) retries_.Succeeded();
     if (count > 0) return {Result::Kind::Bytes, static_cast<std::size_t>(count)};
     if (count == 0) return {Result::Kind::End};
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {Result::Kind::NotYet};
-    return {Result::Kind::Failed, 0, std::strerror(errno)};
+    if ((error == EINTR || error == EAGAIN || error == EWOULDBLOCK) && retries_.MayRetry(error)) {
+        return {Result::Kind::NotYet};
+    }
+    return {Result::Kind::Failed, 0, std::strerror(error)};
 }
 
 bool RedirectedInput::Wait() {

@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "host/key_pump.h"
 #include "host/stream_keys.h"
+#include "posix/signals.h"
 #include "posix/terminal.h"
 #include "terminal/key_decoder.h"
 
@@ -37,6 +38,7 @@ private:
     int fd_;
     terminal::KeyDecoder decoder_;
     std::chrono::milliseconds escapeTimeout_;
+    RetryLimit readRetries_;
 };
 
 // Redirected standard input as a byte input for the shared redirected keys (host/stream_keys.h).
@@ -49,6 +51,7 @@ public:
 
 private:
     int fd_;
+    RetryLimit retries_;
 };
 
 }  // namespace chill::posix

@@ -94,10 +94,18 @@ public:
         standardOutput_.Flush();
         terminal_.Present(shape);
     }
+    // A poll that keeps failing ends the program instead of making the pause a spin.
     void WaitForEvent(std::chrono::milliseconds most) override {
         if (SignalsPending()) return;
         pollfd wake{SignalWakeFd(), POLLIN, 0};
-        if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count())) > 0) DrainSignalWake();
+        retries_.Before();
+        const int ready = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count()));
+        if (ready > 0) DrainSignalWake();
+        if (ready >= 0) {
+            retries_.Succeeded();
+        } else if (const int error = errno; !retries_.MayRetry(error)) {
+            EndOnHostFailure(ReadFailure(std::strerror(error)));
+        }
     }
     // Keys left without echo are a failure too.
     std::string GiveBackFailure() const override { return terminal_.restoreFailure(); }
@@ -105,6 +113,7 @@ public:
 private:
     OutputChannel& standardOutput_;
     Terminal& terminal_;
+    RetryLimit retries_;
 };
 
 void WriteToStandardError(const std::string& line) {
@@ -177,7 +186,17 @@ int RunProgram(char** argv, const Program& program) {
         outcome = RunOnHost(program, system, *keys, standardOutput,
                             {inputIsConsole, outputIsConsole, EnvironmentEntries(environ)}, screen);
     }
-    if (separateDisplay) ::close(separateDisplay->fd());
+    if (separateDisplay) {
+        // The give-back on a terminal apart from standard output: what it could not deliver is a failure too.
+        if (separateDisplay->failed() && outcome.failure.empty() && outcome.signal == 0) {
+            outcome.failure = separateDisplay->failure();
+            outcome.status = kExitHostFailure;
+        }
+        ::close(separateDisplay->fd());
+    }
+    // A termination that arrived during the end's last writes, after the run had ended otherwise, is not lost: the
+    // process dies of it, as it would have a moment earlier.
+    if (outcome.signal == 0 && outcome.failure.empty() && TerminationArrived()) outcome.signal = TerminationSignal();
 
     if (!outcome.failure.empty()) WriteToStandardError(FailureReport(name, outcome.failure));
     if (outcome.signal != 0) return DieOfSignal(outcome.signal);

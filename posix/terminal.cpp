@@ -35,13 +35,17 @@ private:
     sigset_t previous_;
 };
 
-// A termios call: an interruption retried, any other failure tried once more; 0, or the error of the last try.
+// A termios call: an interruption retried (within the retry limit where no signal caused it), any other failure
+// tried once more; 0, or the error of the last try.
 template <typename Call>
 int Retried(Call&& call) {
+    RetryLimit interruptions;
     int tries = 0;
     for (;;) {
+        interruptions.Before();
         if (call() == 0) return 0;
-        if (errno != EINTR && ++tries == 2) return errno;
+        const int error = errno;
+        if (error == EINTR ? !interruptions.MayRetry(error) : ++tries == 2) return error;
     }
 }
 
@@ -105,17 +109,21 @@ void Terminal::EnterRawMode(bool again) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (const int error = SetModes(keyboardFd_, raw); error != 0) {
-        EndOnHostFailure(ModesFailure("set", std::strerror(error)));  // raw_ as it was: raw, the end restores
+        // raw_ as it was: raw, the end restores. A terminal that has hung up (the SIGCONT of a hang-up, with
+        // SIGHUP ignored, brings the program here) has gone away, whatever its modes.
+        if (HungUp(keyboardFd_)) EndOnHostFailure(std::string(kTerminalWentAway));
+        EndOnHostFailure(ModesFailure("set", std::strerror(error)));
     }
     raw_ = true;
 }
 
-// A restore that fails is kept for the end of the process to report.
+// A restore that fails is kept for the end of the process to report, but on a terminal that has gone away.
 void Terminal::LeaveRawMode() {
     if (!raw_) return;
     raw_ = false;
     const int error = SetModes(keyboardFd_, *saved_);
-    restoreFailure_ = error != 0 ? ModesFailure("restore", std::strerror(error)) : std::string();
+    restoreFailure_ =
+        error != 0 && !HungUp(keyboardFd_) ? ModesFailure("restore", std::strerror(error)) : std::string();
 }
 
 // In the background the program stops itself (SIGTTOU for its process group, as the kernel would for a read)
