@@ -25,6 +25,9 @@ const std::string_view kHelpText =
 
 const std::string_view kVersionText = "chill " CHILL_VERSION
                                       "\n"
-                                      "Copyright (C) 2026 the chill developers.\n";
+                                      "Copyright (C) 2026 the chill developers.\n"
+                                      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                      "This is free software: you are free to change and redistribute it.\n"
+                                      "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace chill

@@ -421,13 +421,19 @@ TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
     std::string text = RunProgram({.arguments = {"--help"}}).output;
     for (const char* part : {"--help ", "--version ", "chill(1)"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    // A text that cannot be written: one line on standard error and status 1.
+    // A text that cannot be written: one line on standard error and status 1, worded as a run's write error.
     if (::access("/dev/full", W_OK) == 0) {
         const Finished full = RunProgram({.arguments = {"--version"}, .outputKind = OutputKind::DevFull});
         EXPECT_EQ(full.ending, "exit 1");
         std::string errors = full.errors;
         std::erase(errors, '\r');  // the Windows program's line end is CR LF
-        EXPECT_EQ(Escaped(errors), "chill: write error\\n");
+        EXPECT_NE(errors.find(": write error: "), std::string::npos) << Escaped(errors);
+        // The POSIX program names the same reason as in a run (the Windows one takes the system's message there).
+        if (kProgram == CHILL_BINARY) {
+            const Finished run = RunProgram({.input = kNormalRun, .outputKind = OutputKind::DevFull});
+            EXPECT_EQ(Escaped(errors), Escaped(run.errors));
+            EXPECT_EQ(Escaped(errors), Escaped(kProgram + ": write error: No space left on device\n"));
+        }
     }
 }
 

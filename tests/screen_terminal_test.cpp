@@ -211,6 +211,16 @@ TEST(GnuScreen, EveryBlankOfTheProgramsAreaIsBlackWithoutBackgroundColourErase) 
         (std::filesystem::temp_directory_path() / ("chill-screen-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
+    // However the test ends, screen's session is ended and its folder removed: screen outlives the tmux pane
+    // that shows it (it detaches when the pane goes), and would keep its window's sleep for ten minutes.
+    struct EndScreen {
+        std::string dir;
+        ~EndScreen() {
+            RunCommand("SCREENDIR=" + Quoted(dir) + " screen -X quit");
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } endScreen{dir};
     // Inside screen, the program's own status and modes are recorded; the pane then shows what screen draws.
     const std::string inner = "stty -g > " + dir + "/pre; " + kProgram + "; echo $? > " + dir + "/rc.tmp; mv " + dir +
                               "/rc.tmp " + dir + "/rc; stty -g > " + dir + "/post; exec sleep 600";
@@ -233,9 +243,6 @@ TEST(GnuScreen, EveryBlankOfTheProgramsAreaIsBlackWithoutBackgroundColourErase) 
     for (const PaneCell& cell : cells[static_cast<std::size_t>(cursorRow - 1)]) {
         EXPECT_EQ(cell.background, -1) << "the shell's line, row " << cursorRow << session.Dump();
     }
-    session.Tmux("kill-server");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 struct TermCase {
