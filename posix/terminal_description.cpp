@@ -113,6 +113,7 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
     if (term == nullptr || *term == '\0') return description;
     if (terminal::CannotShowScreenByName(term)) {
         description.kind = TerminalDescription::Kind::CannotShowScreen;
+        if (terminal::TakesNoAnsiSequencesByName(term)) description.refusal = ScreenRefusal::NoAnsiSequences;
         return description;
     }
     int status = 0;
@@ -125,6 +126,7 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
     if (::tigetflag("hc") > 0 || !address || !terminal::IsAnsiCursorAddress(*address)) {
         // Hard copy, no cursor address, or one in another form than the ANSI one the program writes (vt52).
         description.kind = TerminalDescription::Kind::CannotShowScreen;
+        if (::tigetflag("hc") <= 0 && address) description.refusal = ScreenRefusal::NoAnsiSequences;
     } else {
         description.kind = TerminalDescription::Kind::Described;
         terminal::Capabilities& capabilities = description.capabilities;

@@ -1,6 +1,7 @@
 // POSIX host: what the terminal named by TERM can do, read once at start from its terminfo description.
 #pragma once
 
+#include "host/process_end.h"
 #include "terminal/capabilities.h"
 
 namespace chill::posix {
@@ -9,9 +10,10 @@ struct TerminalDescription {
     enum class Kind : unsigned char {
         BuiltIn,           // TERM unset, or without a description: an xterm-compatible terminal is assumed
         Described,         // the capabilities come from TERM's description
-        CannotShowScreen,  // the terminal cannot move its cursor (TERM=dumb, a hard-copy terminal)
+        CannotShowScreen,  // the terminal cannot move its cursor, or not with ANSI sequences (refusal says which)
     };
     Kind kind = Kind::BuiltIn;
+    ScreenRefusal refusal = ScreenRefusal::CannotMoveCursor;
     terminal::Capabilities capabilities;
 };
 

@@ -249,11 +249,13 @@ struct TermCase {
     const char* name;
     std::string term;
     bool refused;
+    const char* reason = "";  // what the refusal says the terminal lacks
 };
 
 TEST(TermValues, ATerminalThatCannotMoveItsCursorIsRefusedAndAnUnknownOneWorks) {
     const TermCase cases[] = {
-        {"TERM=dumb", "TERM=dumb", true},
+        {"TERM=dumb", "TERM=dumb", true, ") cannot move its cursor, so it cannot show the screen"},
+        {"TERM=vt52", "TERM=vt52", true, ") does not take the ANSI sequences that draw the screen, so it cannot"},
         {"an unknown TERM", "TERM=no-such-terminal-here", false},
         {"TERM unset", "-u TERM", false},
     };
@@ -269,7 +271,7 @@ TEST(TermValues, ATerminalThatCannotMoveItsCursorIsRefusedAndAnUnknownOneWorks) 
             std::ifstream in(dir + "/err");
             std::string line;
             std::getline(in, line);
-            EXPECT_NE(line.find("cannot show the screen"), std::string::npos) << line;
+            EXPECT_NE(line.find(test.reason), std::string::npos) << line;
             EXPECT_NE(line.find("redirected"), std::string::npos) << line;
             for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
         } else {
@@ -321,7 +323,9 @@ TEST(TermValues, HostileDescriptionsAreHandledSafely) {
     TmuxSession vt52("env TERMINFO=" + terminfo.path().string() + " TERM=chill-vt52 " + kProgram + " 2> " +
                      (terminfo.path() / "err").string());
     EXPECT_EQ(vt52.ExitStatus(kDeadline), 1) << vt52.Dump();
-    EXPECT_NE(ReadFile(terminfo.path() / "err").find("cannot show the screen"), std::string::npos);
+    EXPECT_NE(ReadFile(terminfo.path() / "err").find("(TERM=chill-vt52) does not take the ANSI sequences"),
+              std::string::npos)
+        << ReadFile(terminfo.path() / "err");
 }
 
 // With the terminfo database out of sight (a private mount namespace with empty directories over it, as on a
@@ -344,7 +348,8 @@ TEST(TermValues, WithoutTheDatabaseDumbTerminalsAreStillRefused) {
                                    "TERMINFO_DIRS= exec " + kProgram + " 2> " + err));
         if (refused) {
             EXPECT_EQ(session.ExitStatus(kDeadline), 1) << session.Dump();
-            EXPECT_NE(ReadFile(err).find("cannot show the screen"), std::string::npos) << ReadFile(err);
+            const char* reason = std::string(term) == "vt52" ? "does not take the ANSI sequences" : "cannot move its cursor";
+            EXPECT_NE(ReadFile(err).find(reason), std::string::npos) << ReadFile(err);
             for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
         } else {
             ASSERT_TRUE(session.WaitFor([&] { return CursorAfter(session, "wind velocity? "); }, kDeadline))
