@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What Debian's packages do that the install step does not: the manual page compressed, the changelog beside the
 # copyright file.
-set(CHILL_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set(CHILL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 configure_file(packaging/debian-files.cmake.in ${PROJECT_BINARY_DIR}/debian-files.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/debian-files.cmake)
 
