@@ -20,8 +20,8 @@ const std::string_view kHelpText =
     "  printf '15\\r20\\rx\\r' | chill\n"
     "\n"
     "The exit status is 0 also after a reported error (read the output); 1 when the\n"
-    "input, the output or the terminal failed, or the terminal cannot move its\n"
-    "cursor; 255 for a fatal system error. The manual page chill(1) says the rest.\n";
+    "input, the output or the terminal failed, or the terminal cannot show the\n"
+    "screen; 255 for a fatal system error. The manual page chill(1) says the rest.\n";
 
 const std::string_view kVersionText = "chill " CHILL_VERSION
                                       "\n"
