@@ -11,7 +11,12 @@
 #include "runtime/host.h"
 
 int main(int argc, char** argv) {
-    if (const auto reply = chill::CommandLineReply(argc, argv, {chill::kHelpText, chill::kVersionText})) {
+#ifdef _WIN32
+    const chill::CommandLineTexts texts{chill::kWindowsHelpText, chill::kVersionText, true};
+#else
+    const chill::CommandLineTexts texts{chill::kHelpText, chill::kVersionText};
+#endif
+    if (const auto reply = chill::CommandLineReply(argc, argv, texts)) {
         // A text that cannot be written is reported as a run reports its write error.
         errno = 0;
         const bool written = std::fwrite(reply->data(), 1, reply->size(), stdout) == reply->size();
