@@ -153,7 +153,8 @@ int RunProgram(char** argv, const Program& program) {
         if (description.kind == TerminalDescription::Kind::CannotShowScreen) {
             if (separateDisplay) ::close(separateDisplay->fd());
             const char* term = std::getenv("TERM");
-            WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "", description.refusal)));
+            WriteToStandardError(
+                FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "", description.refusal)));
             return kExitHostFailure;
         }
     }

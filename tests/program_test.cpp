@@ -365,7 +365,8 @@ TEST(CommandLine, OptionsThatAnswerWithATextAndTheWindowsHelpOptions) {
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(std::string(c.arguments[0]) + (c.arguments.size() > 1 ? std::string(" ") + c.arguments[1] : ""));
         for (const bool windows : {false, true}) {
-            const auto reply = CommandLineReply(static_cast<int>(argv.size()), argv.data(), {"help", "version", windows});
+            const auto reply =
+                CommandLineReply(static_cast<int>(argv.size()), argv.data(), {"help", "version", windows});
             EXPECT_EQ(reply.value_or(""), windows ? c.windows : c.posix) << (windows ? "Windows" : "POSIX");
         }
     }

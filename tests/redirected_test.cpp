@@ -382,8 +382,9 @@ TEST(RedirectedStreams, OutputThatCannotBeWrittenEndsTheProgram) {
 TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
     const bool windowsProgram = kProgram != CHILL_BINARY;  // tools/windows-tests names chill.exe under Wine
     const std::string version = std::string("chill ") + CHILL_VERSION + "\n";
-    const std::string help = windowsProgram ? "Computes the wind-chill temperature on a full screen of 80 by 25 in colour.\n"
-                                            : "Usage: chill [OPTION]\n";
+    const std::string help = windowsProgram
+                                 ? "Computes the wind-chill temperature on a full screen of 80 by 25 in colour.\n"
+                                 : "Usage: chill [OPTION]\n";
     const std::string pass = Pass15And20("x");
     const std::string& windowsHelp = windowsProgram ? help : pass;
     struct Case {
@@ -425,8 +426,9 @@ TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
     // The whole help names the options and where to read on: the POSIX one the manual page, the Windows one its
     // exit codes as %ERRORLEVEL% shows them.
     std::string text = RunProgram({.arguments = {"--help"}}).output;
-    const std::vector<const char*> parts = windowsProgram ? std::vector<const char*>{"/?", "--version", "-1073741510"}
-                                                          : std::vector<const char*>{"--help ", "--version ", "chill(1)"};
+    const std::vector<const char*> parts = windowsProgram
+                                               ? std::vector<const char*>{"/?", "--version", "-1073741510"}
+                                               : std::vector<const char*>{"--help ", "--version ", "chill(1)"};
     for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
     if (windowsProgram) {
         EXPECT_EQ(text.find("printf"), std::string::npos) << "no POSIX shell in the Windows help";

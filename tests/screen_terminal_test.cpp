@@ -348,7 +348,8 @@ TEST(TermValues, WithoutTheDatabaseDumbTerminalsAreStillRefused) {
                                    "TERMINFO_DIRS= exec " + kProgram + " 2> " + err));
         if (refused) {
             EXPECT_EQ(session.ExitStatus(kDeadline), 1) << session.Dump();
-            const char* reason = std::string(term) == "vt52" ? "does not take the ANSI sequences" : "cannot move its cursor";
+            const char* reason =
+                std::string(term) == "vt52" ? "does not take the ANSI sequences" : "cannot move its cursor";
             EXPECT_NE(ReadFile(err).find(reason), std::string::npos) << ReadFile(err);
             for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
         } else {

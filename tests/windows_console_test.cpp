@@ -27,8 +27,9 @@ class WindowsConsole : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* command = std::getenv("CHILL_WINDOWS_PROGRAM");
-        if (command == nullptr || *command == '\0') GTEST_SKIP() << "the Windows program is tested under Wine by tools/windows-tests, which sets "
-                                                     "CHILL_WINDOWS_PROGRAM";
+        if (command == nullptr || *command == '\0')
+            GTEST_SKIP() << "the Windows program is tested under Wine by tools/windows-tests, which sets "
+                            "CHILL_WINDOWS_PROGRAM";
         program_ = command;
         const char* exe = std::getenv("CHILL_WINDOWS_EXE");
         if (exe != nullptr) exe_ = exe;
@@ -109,7 +110,8 @@ protected:
 };
 
 #define SKIP_WITHOUT_HELPER(command) \
-    if ((command).empty()) GTEST_SKIP() << "CHILL_WINDOWS_HELPER or CHILL_WINDOWS_EXE is not set (tools/windows-tests sets them)"
+    if ((command).empty())           \
+    GTEST_SKIP() << "CHILL_WINDOWS_HELPER or CHILL_WINDOWS_EXE is not set (tools/windows-tests sets them)"
 
 // Every row of the window, with what the screen does not cover.
 std::string Rows(const TmuxSession& tmux) {
