@@ -1,8 +1,10 @@
 // The Windows program on a console: Wine's console in a private tmux server, driven like the POSIX program's
 // terminal tests. CHILL_WINDOWS_PROGRAM names a command that starts chill.exe (tools/windows-tests makes one);
-// without it these tests are skipped. The tests of other window sizes, of redirected input and of the ends also
-// need CHILL_WINDOWS_HELPER, a command that starts the console helper (tests/windows/console_helper.cpp), and
-// CHILL_WINDOWS_EXE, chill.exe's path as Windows programs name it.
+// without it, the commands that the test run's Wine fixture made (tests/windows/wine_fixture.sh, for the
+// cross build in build-windows) are used, and where there are none these tests are skipped with its reason. The
+// tests of other window sizes, of redirected input and of the ends also need CHILL_WINDOWS_HELPER, a command that
+// starts the console helper (tests/windows/console_helper.cpp), and CHILL_WINDOWS_EXE, chill.exe's path as
+// Windows programs name it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,14 +28,28 @@ constexpr std::chrono::seconds kStartDeadline{30};
 class WindowsConsole : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* command = std::getenv("CHILL_WINDOWS_PROGRAM");
-        if (command == nullptr || *command == '\0')
-            GTEST_SKIP() << "the Windows program is tested under Wine by tools/windows-tests, which sets "
-                            "CHILL_WINDOWS_PROGRAM";
-        program_ = command;
-        const char* exe = std::getenv("CHILL_WINDOWS_EXE");
-        if (exe != nullptr) exe_ = exe;
+        const auto variable = [](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(value != nullptr ? value : "");
+        };
+        program_ = variable("CHILL_WINDOWS_PROGRAM");
+        if (!program_.empty()) {
+            helper_ = variable("CHILL_WINDOWS_HELPER");
+            exe_ = variable("CHILL_WINDOWS_EXE");
+            return;
+        }
+        const std::filesystem::path wine = CHILL_WINE_FIXTURE;
+        if (std::filesystem::exists(wine / "chill-under-wine")) {
+            program_ = (wine / "chill-under-wine").string();
+            helper_ = (wine / "helper-under-wine").string();
+            exe_ = FirstLine(testing::ReadFile(wine / "exe"));
+            return;
+        }
+        std::string reason = FirstLine(testing::ReadFile(wine / "unavailable"));
+        if (reason.empty()) reason = "no Wine fixture ran; tools/windows-tests build runs these tests";
+        GTEST_SKIP() << reason;
     }
+    static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
     // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
     // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe character is typed until
     // it shows, then erased with Backspace, however many of the probes arrived. (No Escape here: under load Wine
@@ -70,9 +86,8 @@ protected:
     // The console helper's run of a command line (words with no blank in them) in one of its modes, recording the
     // console's state in this test's folder; skips the test when the helper is not given.
     std::string Helper(const std::string& mode, const std::string& command) const {
-        const char* helper = std::getenv("CHILL_WINDOWS_HELPER");
-        if (helper == nullptr || *helper == '\0' || exe_.empty()) return {};
-        std::string line = testing::Quoted(helper) + " " + testing::Quoted(WindowsPath(state_)) + " " + mode;
+        if (helper_.empty() || exe_.empty()) return {};
+        std::string line = testing::Quoted(helper_) + " " + testing::Quoted(WindowsPath(state_)) + " " + mode;
         std::istringstream words(command);
         for (std::string word; words >> word;) line += " " + testing::Quoted(word);
         return line;
@@ -104,6 +119,7 @@ protected:
     }
 
     std::string program_;
+    std::string helper_;
     std::string exe_;  // chill.exe, as Windows programs name it
     testing::TempDir folder_{"chill-windows"};
     std::filesystem::path state_ = folder_.path() / "console";
