@@ -48,10 +48,9 @@ public:
     // the terminal modes before and after and the exit status, then waits so that the screen stays readable.
     explicit TmuxSession(const std::string& command, int width = 80, int height = 25,
                          const std::string& term = "xterm-256color") {
-        // The server's socket is in the session's own folder, so that it goes with the folder when the session
-        // ends and no dead socket is left in tmux's shared one.
+        static int counter = 0;
+        socket_ = "chill-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         const std::string d = dir_.path().string();
-        socket_ = Quoted(dir_.File("tmux"));
         // The wrapper catches SIGINT (a Ctrl-C pressed just after the program ended must not kill it before it
         // records the end); a caught signal is back to its default in the program it starts.
         const std::string wrapper = "trap : INT; stty -g > " + d + "/pre; " + command + "; echo $? > " + d +
@@ -62,9 +61,17 @@ public:
         Tmux("set-option -g escape-time 0");
         Tmux("set-option -g status off");
     }
-    ~TmuxSession() { Tmux("kill-server"); }
+    // The server ends, and its socket is removed from tmux's folder, where a server that is killed leaves it.
+    ~TmuxSession() {
+        Tmux("kill-server");
+        const char* folder = std::getenv("TMUX_TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(folder != nullptr && *folder != '\0' ? folder : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid())) / socket_,
+                                ignored);
+    }
 
-    std::string Tmux(const std::string& arguments) const { return RunCommand("tmux -S " + socket_ + " " + arguments); }
+    std::string Tmux(const std::string& arguments) const { return RunCommand("tmux -L " + socket_ + " " + arguments); }
 
     // Keys in tmux's own names (Enter, C-c, Left, ...) or literal text with Literal.
     void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
@@ -193,8 +200,8 @@ private:
 #endif
     }
 
+    std::string socket_;  // the name of the server's socket in tmux's folder
     TempDir dir_{"chill-tmux"};
-    std::string socket_;  // the server's socket in dir_, quoted for sh
 };
 
 }  // namespace chill::testing
