@@ -231,6 +231,20 @@ public:
         return at;
     }
 
+    // As ReadUntilText, and types `answers` once the terminal has been asked who it is (DA2), as an emulator
+    // answers the take-over's questions.
+    std::int64_t ReadUntilTextAnswering(std::string_view text, std::string_view answers, int timeoutMs) {
+        bool answered = false;
+        const auto seen = [&] {
+            if (!answered && output().find("\x1b[>c") != std::string::npos) {
+                answered = true;
+                pty_.Type(answers);
+            }
+            return testing::TextOf(output()).find(text) != std::string::npos;
+        };
+        return pty_.WaitUntil(seen, std::chrono::milliseconds(timeoutMs)) ? testing::NowNs() : 0;
+    }
+
     // Waits for the first prompt, then for the screen to settle.
     void AwaitVelocityPrompt() {
         if (ReadUntilText("velocity? ", 10'000) == 0) Fail("no velocity prompt");

@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "host/stream_keys.h"
 #include "posix/output_channel.h"
+#include "posix/signals.h"
 #include "posix/terminal.h"
 #include "terminal/key_decoder.h"
 
@@ -45,6 +46,7 @@ private:
     std::vector<KeyCode> decoded_;
     std::size_t next_ = 0;
     std::chrono::milliseconds escapeTimeout_;
+    RetryLimit readRetries_;
 };
 
 // Redirected standard input as a byte input for the shared redirected key source (host/stream_keys.h).
@@ -61,6 +63,7 @@ private:
     int fd_;
     Terminal& terminal_;
     OutputChannel& standardOutput_;
+    RetryLimit retries_;
 };
 
 }  // namespace chill::posix

@@ -23,6 +23,7 @@
 #include "posix/terminal_description.h"
 #include "runtime/frame.h"
 #include "runtime/host.h"
+#include "terminal/terminal_answers.h"
 
 namespace chill::posix {
 namespace {
@@ -98,19 +99,32 @@ public:
         terminal_.Present(CursorShape::Hidden);
     }
 
+    // A poll that keeps failing ends the program instead of making the pause a spin.
     void WaitForEvent(std::chrono::milliseconds most) override {
         if (SignalsPending()) return;
         pollfd wake{SignalWakeFd(), POLLIN, 0};
-        if (::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count())) > 0) DrainSignalWake();
+        retries_.Before();
+        const int ready = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(most.count()));
+        if (ready > 0) DrainSignalWake();
+        if (ready >= 0) {
+            retries_.Succeeded();
+        } else if (const int error = errno; !retries_.MayRetry(error)) {
+            EndOnHostFailure(ReadFailure(std::strerror(error)));
+        }
     }
 
 private:
     OutputChannel& standardOutput_;
     Terminal& terminal_;
+    RetryLimit retries_;
 };
 
+// The line goes as the end's own output does: on a terminal that takes nothing it waits a second at most (after a
+// termination not at all), so that a stuck terminal cannot keep the process from ending.
 void WriteToStandardError(const std::string& line) {
-    [[maybe_unused]] const ssize_t ignored = ::write(2, line.data(), line.size());
+    OutputChannel errors(2);
+    errors.buffer() += line;
+    errors.FlushQuietly();
 }
 
 }  // namespace
@@ -157,6 +171,8 @@ int RunProgram(char** argv, const Program& program) {
                 FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "", description.refusal)));
             return kExitHostFailure;
         }
+        description.capabilities.cursorShapeQuestionShowsAsText =
+            terminal::IsGnuScreen(std::getenv("TERM"), std::getenv("STY"));
     }
 
     TextScreen screen;
@@ -186,7 +202,16 @@ int RunProgram(char** argv, const Program& program) {
             }
         }
     }
-    if (separateDisplay) ::close(separateDisplay->fd());
+    if (separateDisplay) {
+        // The give-back on a terminal apart from standard output: what it could not deliver is a failure too.
+        if (separateDisplay->failed() && outcome.failure.empty() && outcome.signal == 0) {
+            outcome.failure = separateDisplay->failure();
+        }
+        ::close(separateDisplay->fd());
+    }
+    // A termination that arrived during the end's last writes, after the run had ended otherwise, is not lost: the
+    // process dies of it, as it would have a moment earlier.
+    if (outcome.signal == 0 && outcome.failure.empty() && TerminationArrived()) outcome.signal = TerminationSignal();
 
     const ProcessEnd end = EndOf(outcome, standardOutput, name);
     if (!end.report.empty()) WriteToStandardError(end.report);

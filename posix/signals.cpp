@@ -2,11 +2,13 @@
 #include "posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 
 namespace chill::posix {
 namespace {
@@ -18,7 +20,9 @@ std::atomic<int> firstTermination{0};
 std::atomic<int> pendingStop{0};
 std::atomic<int> pendingResume{0};
 std::atomic<int> pendingResize{0};
+std::atomic<unsigned> signalsReceived{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 int wakePipe[2] = {-1, -1};
 
 // The signals whose default action ends the process and that another process (or a timer, a resource limit) sends:
@@ -47,10 +51,38 @@ alignas(16) char crashStack[kCrashStackSize];
 volatile sig_atomic_t emergencyKeyboardFd = -1;
 volatile sig_atomic_t emergencyDisplayFd = -1;
 termios emergencyModes{};
-char emergencyBytes[256];
-volatile sig_atomic_t emergencyLength = 0;
+// The give-back bytes, whole, whatever their length: a new copy is published before the one it replaces is freed,
+// so that a crash handler (which runs on this same thread) sees either of them complete.
+struct EmergencyBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t length = 0;
+};
+std::atomic<EmergencyBytes*> emergencyBytes{nullptr};
+static_assert(std::atomic<EmergencyBytes*>::is_always_lock_free);
+// How long the crash handler waits for a terminal that takes no output, from the last progress on.
+constexpr int kCrashWriteWaitMs = 500;
+
+// Writes all of bytes to a non-blocking fd: a short write continued, a full terminal given a short time for each
+// step, anything else the end of it. Async-signal-safe.
+void WriteInCrash(int fd, const char* bytes, std::size_t length) {
+    int interrupted = 0;
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<std::size_t>(written);
+            interrupted = 0;
+            continue;
+        }
+        if (written < 0 && errno == EINTR && ++interrupted < 16) continue;
+        if (!(written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return;
+        pollfd writable{fd, POLLOUT, 0};
+        if (::poll(&writable, 1, kCrashWriteWaitMs) <= 0) return;
+    }
+}
 
 void Wake() {
+    signalsReceived.fetch_add(1);
     detail::signalArrived = 1;
     const int saved = errno;
     if (wakePipe[1] >= 0) {
@@ -89,8 +121,9 @@ void OnCrash(int signal) {
     if (emergencyDisplayFd >= 0) {
         const int flags = ::fcntl(emergencyDisplayFd, F_GETFL);
         if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags | O_NONBLOCK);
-        [[maybe_unused]] const ssize_t ignored =
-            ::write(emergencyDisplayFd, emergencyBytes, static_cast<std::size_t>(emergencyLength));
+        if (const EmergencyBytes* bytes = emergencyBytes.load(); bytes != nullptr) {
+            WriteInCrash(emergencyDisplayFd, bytes->data.get(), bytes->length);
+        }
         if (flags != -1) ::fcntl(emergencyDisplayFd, F_SETFL, flags);
     }
     ::signal(signal, SIG_DFL);
@@ -112,11 +145,11 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
 }  // namespace
 
 void InstallSignalHandlers(bool withTerminal) {
-    if (wakePipe[0] < 0 && ::pipe(wakePipe) == 0) {
-        for (int fd : wakePipe) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
+    // Both ends non-blocking from the start: a drain never waits, a handler's wake never blocks. Without the pipe,
+    // waits end only by their time or on a signal's interruption.
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = -1;
+        wakePipe[1] = -1;
     }
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
@@ -139,6 +172,13 @@ void InstallSignalHandlers(bool withTerminal) {
 int SignalWakeFd() { return wakePipe[0]; }
 
 int TerminationSignal() { return firstTermination; }
+
+unsigned SignalsReceived() { return signalsReceived.load(); }
+
+bool RetryLimit::MayRetry(int error) {
+    if (error == EINTR && SignalsReceived() != before_) return true;  // a signal really arrived: no failure
+    return ++failures_ < kFailuresInARow;
+}
 
 void DrainSignalWake() {
     if (wakePipe[0] < 0) return;
@@ -163,15 +203,18 @@ SignalEvents TakeSignalEvents() {
 void SetEmergencyRestore(int keyboardFd, const termios* saved, int displayFd, std::string_view giveBack) {
     if (saved != nullptr) emergencyModes = *saved;
     emergencyKeyboardFd = saved != nullptr ? keyboardFd : -1;
-    const std::size_t length = std::min(giveBack.size(), sizeof emergencyBytes);
-    std::copy_n(giveBack.data(), length, emergencyBytes);
-    emergencyLength = static_cast<sig_atomic_t>(length);
+    auto bytes = std::make_unique<EmergencyBytes>();
+    bytes->data = std::make_unique<char[]>(giveBack.size());
+    std::copy_n(giveBack.data(), giveBack.size(), bytes->data.get());
+    bytes->length = giveBack.size();
+    delete emergencyBytes.exchange(bytes.release());
     emergencyDisplayFd = displayFd;
 }
 
 void ClearEmergencyRestore() {
     emergencyKeyboardFd = -1;
     emergencyDisplayFd = -1;
+    delete emergencyBytes.exchange(nullptr);
 }
 
 bool StopProcess(int signal) {

@@ -37,6 +37,28 @@ inline bool SignalsPending() { return detail::signalArrived.load(std::memory_ord
 int TerminationSignal();
 inline bool TerminationArrived() { return TerminationSignal() != 0; }
 
+// How many signals have arrived so far (any of those the program handles): a call interrupted while this stayed
+// the same was interrupted by nothing the program can act on.
+unsigned SignalsReceived();
+
+// A call retried after it failed: an interruption by a signal that arrived meanwhile is no failure (the signal is
+// acted on), but a call that fails any other way (an interruption without a signal among them) kFailuresInARow
+// times in a row is given up, so that a call that keeps failing ends the program instead of spinning.
+class RetryLimit {
+public:
+    static constexpr int kFailuresInARow = 100;
+    // Before each try.
+    void Before() { before_ = SignalsReceived(); }
+    // After a try that failed with error: whether it may be tried again.
+    bool MayRetry(int error);
+    // After a try that worked.
+    void Succeeded() { failures_ = 0; }
+
+private:
+    unsigned before_ = 0;
+    int failures_ = 0;
+};
+
 // Empties the self-pipe; called wherever a poll found it readable, so that a wake whose flag was already taken
 // cannot keep poll returning at once.
 void DrainSignalWake();

@@ -1,11 +1,9 @@
 // POSIX host: terminal modes, the display, and the signals that concern them.
 #include "posix/terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -37,13 +35,17 @@ private:
     sigset_t previous_;
 };
 
-// A termios call: an interruption retried, any other failure tried once more; 0, or the error of the last try.
+// A termios call: an interruption retried (within the retry limit where no signal caused it), any other failure
+// tried once more; 0, or the error of the last try.
 template <typename Call>
 int Retried(Call&& call) {
+    RetryLimit interruptions;
     int tries = 0;
     for (;;) {
+        interruptions.Before();
         if (call() == 0) return 0;
-        if (errno != EINTR && ++tries == 2) return errno;
+        const int error = errno;
+        if (error == EINTR ? !interruptions.MayRetry(error) : ++tries == 2) return error;
     }
 }
 
@@ -64,7 +66,11 @@ bool OwnsTerminal(int fd) {
 }  // namespace
 
 Terminal::Terminal(int keyboardFd, OutputChannel* display, TextScreen& screen, terminal::Capabilities capabilities)
-    : keyboardFd_(keyboardFd), display_(display), screen_(screen), renderer_(std::move(capabilities)) {
+    : keyboardFd_(keyboardFd),
+      display_(display),
+      screen_(screen),
+      askCursorShape_(!capabilities.cursorShapeQuestionShowsAsText),
+      renderer_(std::move(capabilities)) {
     if (keyboardFd_ >= 0) {
         termios modes{};
         if (const int error = Retried([&] { return ::tcgetattr(keyboardFd_, &modes); }); error == 0) {
@@ -103,17 +109,21 @@ void Terminal::EnterRawMode(bool again) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (const int error = SetModes(keyboardFd_, raw); error != 0) {
-        EndOnHostFailure(ModesFailure("set", std::strerror(error)));  // raw_ as it was: raw, the end restores
+        // raw_ as it was: raw, the end restores. A terminal that has hung up (the SIGCONT of a hang-up, with
+        // SIGHUP ignored, brings the program here) has gone away, whatever its modes.
+        if (HungUp(keyboardFd_)) EndOnHostFailure(std::string(kTerminalWentAway));
+        EndOnHostFailure(ModesFailure("set", std::strerror(error)));
     }
     raw_ = true;
 }
 
-// A restore that fails is kept for the end of the process to report.
+// A restore that fails is kept for the end of the process to report, but on a terminal that has gone away.
 void Terminal::LeaveRawMode() {
     if (!raw_) return;
     raw_ = false;
     const int error = SetModes(keyboardFd_, *saved_);
-    restoreFailure_ = error != 0 ? ModesFailure("restore", std::strerror(error)) : std::string();
+    restoreFailure_ =
+        error != 0 && !HungUp(keyboardFd_) ? ModesFailure("restore", std::strerror(error)) : std::string();
 }
 
 // In the background the program stops itself (SIGTTOU for its process group, as the kernel would for a read)
@@ -148,32 +158,15 @@ void Terminal::ArmEmergencyRestore() {
                         renderer_.EmergencyGiveBack());
 }
 
-// The answers come in the order asked, DA1's last; a signal that waits ends the wait (the loop that acts on it is
-// next). A read that fails or ends is left for the key source to find.
 void Terminal::AskTerminal() {
     if (asked_ || display_ == nullptr || !raw_) return;
     asked_ = true;
-    display_->buffer() += terminal::TakeOverQuestions();
-    display_->Flush();
-    terminal::AnswerScanner scanner;
-    const auto end = std::chrono::steady_clock::now() + terminal::kAnswerWait;
-    while (!scanner.answers().complete && !SignalsPending()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        pollfd fds[2] = {{keyboardFd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(left) + 1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (fds[0].revents & POLLIN) == 0) break;
-        std::uint8_t bytes[256];
-        const ssize_t count = ::read(keyboardFd_, bytes, sizeof bytes);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        for (ssize_t i = 0; i < count; ++i) scanner.Feed(bytes[i], typedAhead_);
-    }
-    scanner.Finish(typedAhead_);
-    renderer_.TakeAnswers(scanner.answers());
-    ArmEmergencyRestore();  // with the cursor shape answered
+    display_->buffer() += terminal::TakeOverQuestions(askCursorShape_);
+}
+
+void Terminal::TakeAnswers(const terminal::TerminalAnswers& answers) {
+    renderer_.TakeAnswers(answers);
+    if (takenOver_) ArmEmergencyRestore();  // with the cursor shape answered
 }
 
 void Terminal::GiveBack(EndPlace place) {

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <termios.h>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
@@ -43,9 +41,9 @@ public:
     // Brings the display up to date and writes it out, with the cursor shown in the shape (or hidden).
     void Present(CursorShape shape);
 
-    // The bytes that arrived while the take-over waited for the terminal's answers and are no answer: keys typed
-    // ahead, for the key decoder. Taken once.
-    std::vector<std::uint8_t> TakeTypedAhead() { return std::move(typedAhead_); }
+    // What the terminal answered so far (terminal/terminal_answers.h), as the key decoder met it: applied from the
+    // next screen on, and given back at the end.
+    void TakeAnswers(const terminal::TerminalAnswers& answers);
 
     // Acts on the signals that arrived: raises the program end of a termination signal, stops and resumes,
     // repaints after a resize that changed the size (a burst of resizes is one repaint).
@@ -65,8 +63,8 @@ private:
     void WaitForForeground();
     void Resume();
     void ReadSize();
-    // At the first take-over: asks the terminal its cursor shape and kind (terminal/terminal_answers.h) and waits
-    // for the answers at most terminal::kAnswerWait.
+    // At the first take-over: the questions of terminal/terminal_answers.h go out with the take-over's modes, right
+    // before the first screen; nothing waits for their answers.
     void AskTerminal();
     // The descriptor whose foreground decides whether the program owns the terminal.
     int controlFd() const;
@@ -74,6 +72,7 @@ private:
     int keyboardFd_;
     OutputChannel* display_;
     TextScreen& screen_;
+    bool askCursorShape_;  // before renderer_, which takes the capabilities
     terminal::Renderer renderer_;
     std::optional<termios> saved_;
     std::string failure_;         // the saved modes could not be read: the take-over ends the program
@@ -82,7 +81,6 @@ private:
     bool takenOver_ = false;  // between TakeOver and GiveBack
     bool held_ = false;       // between ApplyModes and RestoreModes: the terminal has the program's modes
     bool asked_ = false;      // the take-over's questions were asked
-    std::vector<std::uint8_t> typedAhead_;
 };
 
 }  // namespace chill::posix

@@ -31,10 +31,32 @@ std::string PlainString(const char* name) {
     return terminal::PlainCapability(value).value_or(std::string());
 }
 
-// A capability expanded with numbers, or nothing where it takes anything else.
+// Whether the capability divides (%/) or takes a remainder (%m): with operands of a description's choosing, the
+// one that overflows (the least int by -1) traps inside the expansion.
+bool Divides(std::string_view capability) {
+    for (std::size_t i = 0; i + 1 < capability.size(); ++i) {
+        if (capability[i] != '%') continue;
+        const char operation = capability[++i];
+        if (operation == '/' || operation == 'm') return true;
+    }
+    return false;
+}
+
+// Whether an expansion is escape sequences and nothing else: it begins with Esc and holds no other control
+// character, so that what a description computes can put neither controls nor text of its own on the terminal.
+bool IsPrintableSequence(std::string_view expanded) {
+    if (expanded.empty() || expanded.front() != '\x1b') return false;
+    for (const char c : expanded) {
+        if (c != '\x1b' && (c < 0x20 || c > 0x7e)) return false;
+    }
+    return true;
+}
+
+// A capability expanded with numbers (all nine parameters passed, zeros past those given), or nothing where it
+// takes anything else or could trap.
 std::optional<std::string> Expanded(const char* capability, int first, int second = 0) {
-    if (capability == nullptr || !terminal::TakesNumbersOnly(capability)) return std::nullopt;
-    const char* expanded = ::tiparm(capability, first, second);
+    if (capability == nullptr || !terminal::TakesNumbersOnly(capability) || Divides(capability)) return std::nullopt;
+    const char* expanded = ::tiparm(capability, first, second, 0, 0, 0, 0, 0, 0, 0);
     if (expanded == nullptr) return std::nullopt;
     return terminal::DropPadding(expanded);
 }
@@ -135,7 +157,8 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
         const std::optional<std::string> block = Expanded(setShape, 1);
         const std::optional<std::string> underline = Expanded(setShape, 3);
         const std::string resetShape = PlainString("Se");
-        if (block && underline && !block->empty() && !underline->empty() && !resetShape.empty()) {
+        if (block && underline && IsPrintableSequence(*block) && IsPrintableSequence(*underline) &&
+            !resetShape.empty()) {
             capabilities.blockCursor = *block;
             capabilities.underlineCursor = *underline;
             capabilities.cursorShapeReset = resetShape;

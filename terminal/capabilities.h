@@ -31,6 +31,9 @@ struct Capabilities {
     // The terminal draws its cursor in a colour that can vanish on the program's black cells (rxvt-unicode draws
     // it in its default foreground, black): the cursor is set to the light grey of the program's text.
     bool cursorColourVanishes = false;
+    // GNU screen hands the cursor-shape question (DECRQSS) on to the terminal around it as text, which that
+    // terminal then shows: it is not asked there.
+    bool cursorShapeQuestionShowsAsText = false;
     // The strings the description gives for the keys, decoded before the built-in table.
     struct DescribedKey {
         std::string bytes;

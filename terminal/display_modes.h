@@ -24,6 +24,7 @@ enum class DisplayMode : std::uint8_t {
     CursorVisibility,
     KeypadTransmit,
     CursorColour,
+    BracketedPaste,
     Count,  // not a mode: how many there are
 };
 inline constexpr std::size_t kDisplayModeCount = static_cast<std::size_t>(DisplayMode::Count);
@@ -56,9 +57,13 @@ inline constexpr std::array kDisplayModeRestores{
                        [](const GiveBackContext& context, std::string& out) {
                            if (context.capabilities.hasCursorShapes()) out += context.capabilities.cursorShapeReset;
                        }},
-    DisplayModeRestore{
-        DisplayMode::KeypadTransmit, 0,
-        [](const GiveBackContext& context, std::string& out) { out += context.capabilities.keypadLocal; }},
+    // Set by every take-over: a shell that wants it sets it again for its own prompt.
+    DisplayModeRestore{DisplayMode::BracketedPaste, 0,
+                       [](const GiveBackContext&, std::string& out) { out += vt::kDecrstBracketedPaste; }},
+    DisplayModeRestore{DisplayMode::KeypadTransmit, 0,
+                       [](const GiveBackContext& context, std::string& out) {
+                           vt::AppendJoined(out, context.capabilities.keypadLocal);
+                       }},
     DisplayModeRestore{DisplayMode::CursorColour, 0,
                        [](const GiveBackContext& context, std::string& out) {
                            if (context.capabilities.cursorColourVanishes) out += vt::kOscCursorColourReset;

@@ -23,7 +23,8 @@
 //   OSC 12    set the cursor colour                  OSC 12 ; colour BEL
 //   OSC 112   the cursor colour back to the terminal's own   OSC 112 BEL
 //   DECRQSS   request a setting (here DECSCUSR's)    DCS $ q SP q ST; the answer DCS 1 $ r n SP q ST
-//   DA1, DA2  primary and secondary device attributes   CSI c, CSI > c; answers CSI ? ... c, CSI > ... c
+//   DA2       secondary device attributes            CSI > c; the answer CSI > kind ; version ; ... c
+//   DECSET 2004  bracketed paste: a paste between CSI 200 ~ and CSI 201 ~   CSI ? 2004 h, reset CSI ? 2004 l
 // The cursor shapes and the reset of the shape come from the terminal's capabilities (capabilities.h); the ones
 // here are the built-in values, those of xterm.
 // DECSTBM homes the cursor; ED and the SGR leave it where it is. Nothing here selects the alternate screen.
@@ -44,7 +45,7 @@ inline constexpr std::string_view kInd =
 inline constexpr std::string_view kLf = "\n";                         // LF: Line Feed
 inline constexpr std::string_view kEdAll = "\x1b[2J";                 // ED 2: Erase in Display, all
 inline constexpr std::string_view kEdBelow = "\x1b[J";                // ED 0: Erase in Display, cursor to end
-inline constexpr std::string_view kSgrReset = "\x1b[0m";              // SGR 0: Select Graphic Rendition, reset
+inline constexpr std::string_view kSgrReset = "\x1b[m";               // SGR 0: Select Graphic Rendition, reset
 inline constexpr std::string_view kDecstbmReset = "\x1b[r";           // DECSTBM: margins back to the whole display
 inline constexpr std::string_view kDecsc = "\x1b\x37";                // DECSC: Save Cursor (ESC 7)
 inline constexpr std::string_view kDecrc = "\x1b\x38";                // DECRC: Restore Cursor (ESC 8)
@@ -55,6 +56,7 @@ inline constexpr std::string_view kDectcemReset = "\x1b[?25l";        // DECTCEM
 inline constexpr std::string_view kDecscusrBlock = "\x1b[1 q";        // DECSCUSR 1: block cursor
 inline constexpr std::string_view kDecscusrUnderline = "\x1b[3 q";    // DECSCUSR 3: underline cursor
 inline constexpr std::string_view kDecscusrSteadyBlock = "\x1b[2 q";  // DECSCUSR 2: xterm's own reset
+inline constexpr std::string_view kDecscusrConfigured = "\x1b[0 q";   // DECSCUSR 0: the terminal's configured one
 // xterm's metaSendsEscape (private mode 1036): saved, set, and restored to what the terminal had.
 inline constexpr std::string_view kXtsaveMetaSendsEscape = "\x1b[?1036s";
 inline constexpr std::string_view kDecsetMetaSendsEscape = "\x1b[?1036h";
@@ -62,11 +64,12 @@ inline constexpr std::string_view kXtrestoreMetaSendsEscape = "\x1b[?1036r";
 // The cursor in the light grey of the program's text, and back in the terminal's own colour.
 inline constexpr std::string_view kOscCursorColourGrey = "\x1b]12;rgb:c0/c0/c0\a";
 inline constexpr std::string_view kOscCursorColourReset = "\x1b]112\a";
-// The questions of the take-over: the cursor's shape (DECRQSS for DECSCUSR), who the terminal is (DA2), and DA1,
-// which every terminal answers, last: its answer comes after the others' (or in place of them).
+// The questions of the take-over: the cursor's shape (DECRQSS for DECSCUSR) and who the terminal is (DA2).
 inline constexpr std::string_view kDecrqssCursorShape = "\x1bP$q q\x1b\\";
 inline constexpr std::string_view kDa2 = "\x1b[>c";
-inline constexpr std::string_view kDa1 = "\x1b[c";
+// Bracketed paste (private mode 2004): a paste arrives between ESC [ 200 ~ and ESC [ 201 ~.
+inline constexpr std::string_view kDecsetBracketedPaste = "\x1b[?2004h";
+inline constexpr std::string_view kDecrstBracketedPaste = "\x1b[?2004l";
 
 // DEC private modes.
 inline constexpr int kDecawm = 7;    // autowrap
@@ -166,6 +169,30 @@ inline void AppendDecset(std::string& out, const int* modes, std::size_t count) 
 }
 inline void AppendDecrst(std::string& out, const int* modes, std::size_t count) {
     AppendDecPrivateModes(out, modes, count, 'l');
+}
+
+// The length of the DEC private mode set or reset (CSI ? Pm h or l) at the start of `text`, 0 where there is none.
+inline std::size_t LeadingDecPrivateModes(std::string_view text) {
+    if (!text.starts_with("\x1b[?")) return 0;
+    std::size_t at = 3;
+    while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) ++at;
+    if (at == 3 || at == text.size() || (text[at] != 'h' && text[at] != 'l')) return 0;
+    return at + 1;
+}
+
+// Appends `text`; a DEC private mode set or reset at its start that follows one of the same kind at the end of
+// `out` joins it as one sequence ("\x1b[?1036h" and "\x1b[?1h\x1b=" become "\x1b[?1036;1h\x1b=").
+inline void AppendJoined(std::string& out, std::string_view text) {
+    const std::size_t leading = LeadingDecPrivateModes(text);
+    const std::size_t last = out.rfind("\x1b[?");
+    if (leading != 0 && last != std::string::npos &&
+        LeadingDecPrivateModes(std::string_view(out).substr(last)) == out.size() - last &&
+        out.back() == text[leading - 1]) {
+        out.back() = ';';
+        out += text.substr(3);
+        return;
+    }
+    out += text;
 }
 
 // The concatenation of fixed sequences as one constant, for strings that must exist before anything runs.

@@ -16,6 +16,11 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kBs = 0x08;
 constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1A;
+constexpr std::uint8_t kEightBitDcs = 0x90;
+constexpr std::uint8_t kEightBitCsi = 0x9B;
+constexpr std::uint8_t kSt = 0x9C;
 
 constexpr int kMaxModifierParameter = 1 + static_cast<int>(kAllModifiers);
 
@@ -130,6 +135,7 @@ struct Parameters {
 };
 
 constexpr int kMaxParameter = 9999;
+constexpr int kPasteStart = 200;  // ESC [ 200 ~
 
 // Parses "n;m" and its shorter forms; anything else (private markers, sub-parameters, intermediate bytes,
 // more than two parameters) is a sequence that names no key.
@@ -181,7 +187,8 @@ std::chrono::milliseconds EscapeTimeoutFrom(const char* escapeDelay) {
     return std::chrono::milliseconds{value};
 }
 
-KeyDecoder::KeyDecoder(std::vector<Capabilities::DescribedKey> keys) {
+KeyDecoder::KeyDecoder(std::vector<Capabilities::DescribedKey> keys, AnswerSink onAnswers)
+    : onAnswers_(std::move(onAnswers)) {
     // Only the CSI and SS3 forms: ESC, the introducer, parameter and intermediate bytes, and a final byte.
     for (Capabilities::DescribedKey& key : keys) {
         const std::string& bytes = key.bytes;
@@ -230,67 +237,186 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyCode>& out) {
         case State::Utf8:
             FeedUtf8(byte, out);
             return;
-        case State::AnswerStart:
-        case State::Answer:
-            FeedAnswer(byte, out);
+        case State::AnswerHeader:
+            FeedAnswerHeader(byte, out);
+            return;
+        case State::AnswerString:
+            FeedAnswerString(byte, out);
+            return;
+        case State::AnswerCsi:
+            FeedAnswerCsi(byte, out);
+            return;
+        case State::PasteEnd:
+            FeedPasteEnd(byte, out);
             return;
     }
 }
 
-// ESC P: a terminal's answer when a digit and '$' follow; Alt-P and what was typed after it otherwise.
-void KeyDecoder::FeedAnswer(std::uint8_t byte, std::vector<KeyCode>& out) {
-    if (state_ == State::Answer) {
-        if (answerEscape_) {
-            // ESC \ ends the answer; an ESC followed by anything else starts what it starts.
+// --- Answers ---------------------------------------------------------------------------------------------------
+
+void KeyDecoder::StartAnswerHeader(bool eightBit) {
+    state_ = State::AnswerHeader;
+    answer_.assign("\x1bP");
+    answerLength_ = eightBit ? 1 : 2;
+    answerEightBit_ = eightBit;
+    answerIntermediate_ = false;
+}
+
+void KeyDecoder::CollectAnswer(std::uint8_t byte) {
+    ++answerLength_;
+    // NUL and DEL are fill that a line may add anywhere. No answer that tells something is long: only the start
+    // of a longer one is kept (and read as none).
+    if (byte != 0 && byte != kDel && answer_.size() < kMaxSequence * 2) answer_ += static_cast<char>(byte);
+}
+
+// The answer is over: read when it came whole, dropped otherwise.
+void KeyDecoder::EndAnswer(bool whole) {
+    state_ = State::Ground;
+    if (whole && answer_.size() < kMaxSequence * 2 && ReadAnswer(answer_, answers_) && onAnswers_) {
+        onAnswers_(answers_);
+    }
+}
+
+// A DCS header: parameter bytes, then intermediate bytes, then a final byte that starts the string. An answer's
+// header after ESC P has an intermediate byte ("1$r", "1+r", "!|"); without one the bytes were typed (Alt-P, then
+// what followed it).
+void KeyDecoder::FeedAnswerHeader(std::uint8_t byte, std::vector<KeyCode>& out) {
+    const bool parameter = byte >= 0x30 && byte <= 0x3F;
+    const bool intermediate = byte >= 0x20 && byte <= 0x2F;
+    const bool finalByte = byte >= 0x40 && byte <= 0x7E;
+    if ((parameter && !answerIntermediate_) || intermediate) {
+        if (answer_.size() == kMaxSequence) {
+            ReleaseAnswerHeader(out);
+            Feed(byte, out);
+            return;
+        }
+        answerIntermediate_ = answerIntermediate_ || intermediate;
+        CollectAnswer(byte);
+        return;
+    }
+    if (finalByte && (answerIntermediate_ || answerEightBit_)) {
+        CollectAnswer(byte);
+        state_ = State::AnswerString;
+        answerEscape_ = false;
+        return;
+    }
+    ReleaseAnswerHeader(out);
+    Feed(byte, out);
+}
+
+// A header that was no answer's: after ESC P, Alt-P and the bytes typed after it; after the 8-bit DCS, nothing.
+void KeyDecoder::ReleaseAnswerHeader(std::vector<KeyCode>& out) {
+    state_ = State::Ground;
+    if (answerEightBit_) return;
+    out.push_back(MeaningOfCharacter('P', kAlt).value_or(kKeyNoAction));
+    for (std::size_t i = 2; i < answer_.size(); ++i) out.push_back(PlainByte(static_cast<std::uint8_t>(answer_[i])));
+}
+
+void KeyDecoder::FeedAnswerString(std::uint8_t byte, std::vector<KeyCode>& out) {
+    static_cast<void>(out);
+    if (answerEscape_) {
+        answerEscape_ = false;
+        if (byte == '\\') {
+            EndAnswer(true);
+            return;
+        }
+        if (answer_.size() < kMaxSequence * 2) answer_ += static_cast<char>(kEsc);  // an ESC inside the string
+    }
+    if (byte == kBel || byte == kSt) {
+        EndAnswer(true);
+    } else if (byte == kCan || byte == kSub || answerLength_ >= kMaxAnswer) {
+        EndAnswer(false);
+    } else if (byte == kEsc) {
+        answerEscape_ = true;
+        ++answerLength_;
+    } else {
+        CollectAnswer(byte);
+    }
+}
+
+void KeyDecoder::FeedAnswerCsi(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (byte >= 0x40 && byte <= 0x7E) {
+        CollectAnswer(byte);
+        EndAnswer(true);
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+        CollectAnswer(byte);
+        if (answerLength_ >= kMaxAnswer) EndAnswer(false);
+    } else if (byte == kEsc || byte >= 0x7F) {
+        EndAnswer(false);  // cut: what follows starts afresh
+        Feed(byte, out);
+    } else if (byte == kCan || byte == kSub) {
+        EndAnswer(false);
+    } else {
+        ++answerLength_;  // a control byte inside (NUL, say) belongs to the answer
+    }
+}
+
+// --- Paste ------------------------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kPasteEnd = "[201~";
+}  // namespace
+
+void KeyDecoder::FeedPaste(std::uint8_t byte, std::vector<KeyCode>& out) {
+    const bool lineFeedAfterCr = pasteCr_ && byte == '\n';
+    pasteCr_ = byte == '\r';
+    if (byte == kEsc) {
+        state_ = State::PasteEnd;
+        pasteMatched_ = 0;
+    } else if (byte == '\r' || byte == '\n') {
+        if (!lineFeedAfterCr) out.push_back(MeaningOf(NamedKey::Enter));
+    } else if (byte == '\t') {
+        out.push_back(MeaningOf(NamedKey::Tab));
+    } else if (byte >= 0x80) {
+        StartUtf8(byte, false);
+    } else {
+        out.push_back(MeaningOfCharacter(byte).value_or(kKeyNoAction));
+    }
+}
+
+// After an ESC inside a paste: the paste's end, or a dropped ESC and the text after it.
+void KeyDecoder::FeedPasteEnd(std::uint8_t byte, std::vector<KeyCode>& out) {
+    if (byte == static_cast<std::uint8_t>(kPasteEnd[pasteMatched_])) {
+        if (++pasteMatched_ == kPasteEnd.size()) {
             state_ = State::Ground;
-            if (byte != '\\') {
-                FeedGround(kEsc, out);
-                Feed(byte, out);
-            }
-        } else if (byte == kEsc) {
-            answerEscape_ = true;
-        } else if (byte == kBel || length_ == kMaxSequence) {
-            state_ = State::Ground;
-        } else if (byte < 0x20) {
-            state_ = State::Ground;  // no answer holds a control byte: it is a key
-            FeedGround(byte, out);
-        } else {
-            ++length_;
+            pasting_ = false;
         }
         return;
     }
-    if (answerDigit_ == 0 && (byte == '0' || byte == '1')) {
-        answerDigit_ = byte;
-        return;
-    }
-    if (answerDigit_ != 0 && byte == '$') {
-        state_ = State::Answer;
-        answerEscape_ = false;
-        length_ = 0;
-        return;
-    }
-    AltPThen(out);
-    FeedGround(byte, out);
-}
-
-void KeyDecoder::AltPThen(std::vector<KeyCode>& out) {
     state_ = State::Ground;
-    out.push_back(MeaningOfCharacter('P', kAlt).value_or(kKeyNoAction));
-    if (answerDigit_ != 0) out.push_back(PlainByte(answerDigit_));
+    for (std::size_t i = 0; i < pasteMatched_; ++i) FeedPaste(static_cast<std::uint8_t>(kPasteEnd[i]), out);
+    Feed(byte, out);
 }
 
 void KeyDecoder::Expire(std::vector<KeyCode>& out) {
     if (state_ == State::Escape) out.insert(out.end(), static_cast<std::size_t>(escapeCount_), kKeyEscape);
-    if (state_ == State::AnswerStart) AltPThen(out);
+    if (state_ == State::AnswerHeader) ReleaseAnswerHeader(out);
+    if (state_ == State::PasteEnd) {
+        state_ = State::Ground;
+        for (std::size_t i = 0; i < pasteMatched_; ++i) FeedPaste(static_cast<std::uint8_t>(kPasteEnd[i]), out);
+    }
     state_ = State::Ground;
+    pasting_ = false;
 }
 
-void KeyDecoder::Reset() { state_ = State::Ground; }
+void KeyDecoder::Reset() {
+    state_ = State::Ground;
+    pasting_ = false;
+}
 
 void KeyDecoder::FeedGround(std::uint8_t byte, std::vector<KeyCode>& out) {
-    if (byte == kEsc) {
+    if (pasting_) {
+        FeedPaste(byte, out);
+    } else if (byte == kEsc) {
         state_ = State::Escape;
         escapeCount_ = 1;
+    } else if (byte == kEightBitCsi) {
+        state_ = State::Sequence;
+        introducer_ = '[';
+        length_ = 0;
+        withAlt_ = false;
+    } else if (byte == kEightBitDcs) {
+        StartAnswerHeader(true);
     } else if (byte >= 0x80) {
         StartUtf8(byte, false);
     } else {
@@ -307,8 +433,7 @@ void KeyDecoder::FeedEscape(std::uint8_t byte, std::vector<KeyCode>& out) {
     }
     const bool doubled = escapeCount_ == 2;
     if (byte == 'P' && !doubled) {
-        state_ = State::AnswerStart;
-        answerDigit_ = 0;
+        StartAnswerHeader(false);
         return;
     }
     if (byte == '[' || byte == 'O') {
@@ -343,6 +468,14 @@ void KeyDecoder::FeedSequence(std::uint8_t byte, std::vector<KeyCode>& out) {
     if (byte >= 0x40 || rxvtShift) {
         state_ = State::Ground;
         FinishSequence(byte, out);
+        return;
+    }
+    if (length_ == 0 && introducer_ == '[' && !withAlt_ && (byte == '?' || byte == '>')) {
+        // No key begins so: an answer (DA1, DA2, a mode report), swallowed whole however it arrives.
+        state_ = State::AnswerCsi;
+        answer_.assign("\x1b[");
+        answer_ += static_cast<char>(byte);
+        answerLength_ = 3;
         return;
     }
     if (length_ == kMaxSequence) {
@@ -380,6 +513,11 @@ void KeyDecoder::FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& ou
     int modifierParameter = 0;
     if (finalByte == '~') {
         if (parameters->count == 0 || values[0] == 0) return;
+        if (csi && parameters->count == 1 && values[0] == kPasteStart && !withAlt_) {
+            pasting_ = true;
+            pasteCr_ = false;
+            return;
+        }
         number = values[0];
         modifierParameter = values[1];
     } else if (parameters->count == 2) {

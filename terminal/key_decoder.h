@@ -34,27 +34,41 @@
 //                   Ctrl-Delete); any combination with Alt or Meta is a key that delivers no character
 //                   (kKeyNoAction).
 //                   Every other complete sequence (unknown final byte or parameters, focus events ESC [ I and
-//                   ESC [ O, bracketed-paste markers ESC [ 200~ and 201~, SGR mouse reports, and the three
+//                   ESC [ O, a stray end of paste ESC [ 201~, SGR mouse reports, and the three
 //                   bytes of an X10 mouse report after ESC [ M) is swallowed whole. A sequence that runs past
 //                   kMaxSequence bytes is swallowed up to its final byte. A control byte or a non-ASCII byte
 //                   inside a sequence ends it unfinished (it is dropped) and is then decoded on its own.
 //   described keys  a sequence that the terminal's description gives for a key (its key strings, such as kich1
 //                   and kLFT5, in the CSI and SS3 forms) is that key, before the table above.
-//   answers         a terminal's answer to the take-over's questions (terminal_answers.h) that arrives late is
-//                   swallowed: ESC P, a digit and '$' start one, which ends with ESC \ or BEL; ESC P followed by
-//                   anything else is Alt-P and then those bytes.
+//   answers         a terminal's answers (terminal_answers.h), whenever they come, are swallowed whole and handed
+//                   to the answer sink: ESC P (or the 8-bit DCS, 0x90) with a header of parameter and
+//                   intermediate bytes and a final byte, up to its terminator (ESC \\, the 8-bit ST 0x9C, or
+//                   BEL), and ESC [ ? and ESC [ > (or the 8-bit CSI, 0x9B, with ? or >) up to their final byte.
+//                   Inside them every byte is theirs (NUL, and in a DCS string an ESC that is no terminator);
+//                   CAN and SUB cancel one, and an ESC or a non-ASCII byte cuts an unfinished CSI answer (both
+//                   dropped). One of more than kMaxAnswer bytes is dropped whole at that length. No key begins
+//                   so, and their rest may come later than the escape delay: the host waits kAnswerTimeout for
+//                   it (AwaitsEnd). A 7-bit header without an intermediate byte was typed: Alt-P and its bytes.
+//   paste           between ESC [ 200 ~ and ESC [ 201 ~ (bracketed paste) the bytes are a pasted text, typed as
+//                   the web page types one: CR, LF and CR LF as Enter, Tab as Tab, every other byte as the
+//                   character it is (UTF-8 decoded); an ESC that does not begin the end is dropped. A paste
+//                   whose end does not come within kAnswerTimeout ends there.
+//   8-bit CSI       0x9B is ESC [ (keys and answers alike); the other C1 bytes are ignored.
 //   Expire          a pending ESC becomes the Esc key (ESC ESC two of them); an unfinished sequence or
-//                   UTF-8 character is dropped; an unfinished ESC P is Alt-P and the bytes after it.
+//                   UTF-8 character is dropped; an unfinished 7-bit DCS header is Alt-P and its bytes; an
+//                   unfinished answer is dropped; an unfinished paste ends.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
 #include "terminal/capabilities.h"
+#include "terminal/terminal_answers.h"
 
 namespace chill::terminal {
 
@@ -69,17 +83,29 @@ std::chrono::milliseconds EscapeTimeoutFrom(const char* escapeDelay);
 
 class KeyDecoder {
 public:
+    // Told what is known of the terminal whenever an answer adds to it.
+    using AnswerSink = std::function<void(const TerminalAnswers&)>;
+
     // keys: the terminal's described keys (capabilities.h); those not in the CSI or SS3 form are not used.
-    explicit KeyDecoder(std::vector<Capabilities::DescribedKey> keys = {});
+    explicit KeyDecoder(std::vector<Capabilities::DescribedKey> keys = {}, AnswerSink onAnswers = {});
 
     // The most parameter and intermediate bytes an escape sequence may hold before it is swallowed.
     static constexpr std::size_t kMaxSequence = 32;
+    // The most bytes an answer may hold: one that runs longer is dropped whole there.
+    static constexpr std::size_t kMaxAnswer = 4096;
 
     // Consumes one byte of terminal input and appends the keys it completes (zero or more) to out.
     void Feed(std::uint8_t byte, std::vector<KeyCode>& out);
 
     // Whether a prefix is held that further bytes or Expire() will resolve.
-    bool Pending() const { return state_ != State::Ground; }
+    bool Pending() const { return state_ != State::Ground || pasting_; }
+    // Whether what is pending waits for its end (an answer, a paste): kAnswerTimeout, not the escape delay.
+    bool AwaitsEnd() const {
+        return pasting_ || state_ == State::AnswerHeader || state_ == State::AnswerString || state_ == State::AnswerCsi;
+    }
+
+    // What the answers so far told.
+    const TerminalAnswers& answers() const { return answers_; }
 
     // Resolves the pending prefix after kEscapeTimeout passed with no byte; does nothing when none is pending.
     void Expire(std::vector<KeyCode>& out);
@@ -96,8 +122,10 @@ private:
         MouseReport,       // ESC [ M seen, swallowing mouseBytesLeft_ more bytes
         Overlong,          // a sequence grew past kMaxSequence, swallowed up to its final byte
         Utf8,              // a UTF-8 lead byte seen, utf8Needed_ continuation bytes to come
-        AnswerStart,       // ESC P seen (and a digit, when answerDigit_ is not 0)
-        Answer,            // ESC P digit $ seen: an answer, swallowed up to its terminator
+        AnswerHeader,      // ESC P or DCS seen, collecting the header's parameter and intermediate bytes
+        AnswerString,      // a DCS header's final byte seen: its string, swallowed up to its terminator
+        AnswerCsi,         // ESC [ ? or ESC [ > (or CSI ? or CSI >) seen: swallowed up to its final byte
+        PasteEnd,          // an ESC inside a paste: pasteMatched_ bytes of "[201~" seen after it
     };
 
     void FeedGround(std::uint8_t byte, std::vector<KeyCode>& out);
@@ -106,8 +134,15 @@ private:
     void FeedUtf8(std::uint8_t byte, std::vector<KeyCode>& out);
     void StartUtf8(std::uint8_t lead, bool withAlt);
     void FinishSequence(std::uint8_t finalByte, std::vector<KeyCode>& out);
-    void FeedAnswer(std::uint8_t byte, std::vector<KeyCode>& out);
-    void AltPThen(std::vector<KeyCode>& out);
+    void StartAnswerHeader(bool eightBit);
+    void FeedAnswerHeader(std::uint8_t byte, std::vector<KeyCode>& out);
+    void FeedAnswerString(std::uint8_t byte, std::vector<KeyCode>& out);
+    void FeedAnswerCsi(std::uint8_t byte, std::vector<KeyCode>& out);
+    void ReleaseAnswerHeader(std::vector<KeyCode>& out);
+    void CollectAnswer(std::uint8_t byte);
+    void EndAnswer(bool whole);
+    void FeedPaste(std::uint8_t byte, std::vector<KeyCode>& out);
+    void FeedPasteEnd(std::uint8_t byte, std::vector<KeyCode>& out);
     const Capabilities::DescribedKey* FindDescribed(std::uint8_t finalByte) const;
 
     std::vector<Capabilities::DescribedKey> described_;
@@ -118,13 +153,21 @@ private:
     std::uint8_t introducer_ = 0;  // Sequence: '[' or 'O'
     std::size_t length_ = 0;       // Sequence: bytes held in sequence_
     std::uint8_t sequence_[kMaxSequence] = {};
-    int mouseBytesLeft_ = 0;        // MouseReport
-    int utf8Needed_ = 0;            // Utf8: continuation bytes still to come
-    char32_t codePoint_ = 0;        // Utf8: the bits gathered so far
-    std::uint8_t utf8Low_ = 0;      // Utf8: the range of the next continuation byte (excludes overlongs and
-    std::uint8_t utf8High_ = 0;     // surrogates at the second byte)
-    std::uint8_t answerDigit_ = 0;  // AnswerStart: the digit after ESC P, 0 before it
-    bool answerEscape_ = false;     // Answer: an ESC seen, which a backslash makes the terminator
+    int mouseBytesLeft_ = 0;     // MouseReport
+    int utf8Needed_ = 0;         // Utf8: continuation bytes still to come
+    char32_t codePoint_ = 0;     // Utf8: the bits gathered so far
+    std::uint8_t utf8Low_ = 0;   // Utf8: the range of the next continuation byte (excludes overlongs and
+    std::uint8_t utf8High_ = 0;  // surrogates at the second byte)
+    AnswerSink onAnswers_;
+    TerminalAnswers answers_;
+    std::string answer_;               // the answer so far, in its 7-bit form (ESC P ... or ESC [ ...)
+    std::size_t answerLength_ = 0;     // its bytes as they came, for kMaxAnswer
+    bool answerEightBit_ = false;      // AnswerHeader: introduced by 0x90 (no key), not ESC P (Alt-P)
+    bool answerIntermediate_ = false;  // AnswerHeader: an intermediate byte seen
+    bool answerEscape_ = false;        // AnswerString: an ESC seen, which a backslash makes the terminator
+    bool pasting_ = false;             // between the paste's brackets
+    bool pasteCr_ = false;             // the last pasted byte was CR: a LF after it is the same line end
+    std::size_t pasteMatched_ = 0;     // PasteEnd
 };
 
 }  // namespace chill::terminal

@@ -96,14 +96,20 @@ void Renderer::Resume(std::string& out) { SetModes(out, false); }
 void Renderer::SetModes(std::string& out, bool saveFound) {
     Invalidate();
     cursorColourSent_ = false;
-    if (!capabilities_.keypadTransmit.empty()) {
-        out += capabilities_.keypadTransmit;
-        modes_.Changed(DisplayMode::KeypadTransmit);
-    }
+    if (capabilities_.xtermExtensions && saveFound) out += vt::kXtsaveMetaSendsEscape;
+    // The private modes in one sequence where they can be: a paste arrives bracketed (so that its line ends are
+    // typed as Enter and no emulator asks about it), the cursor is shown, and the Alt keys send an Escape.
     if (capabilities_.xtermExtensions) {
-        if (saveFound) out += vt::kXtsaveMetaSendsEscape;
-        out += vt::kDecsetMetaSendsEscape;
+        vt::AppendJoined(out, vt::kDecsetMetaSendsEscape);
         modes_.Changed(DisplayMode::MetaSendsEscape);
+    }
+    vt::AppendJoined(out, vt::kDecsetBracketedPaste);
+    modes_.Changed(DisplayMode::BracketedPaste);
+    vt::AppendJoined(out, vt::kDectcemSet);
+    cursorShown_ = true;
+    if (!capabilities_.keypadTransmit.empty()) {
+        vt::AppendJoined(out, capabilities_.keypadTransmit);
+        modes_.Changed(DisplayMode::KeypadTransmit);
     }
     // Autowrap is turned off only before a glyph goes into the terminal's last column, and the cursor is hidden
     // only while a write does not end with it shown: a pass that needs neither changes neither.

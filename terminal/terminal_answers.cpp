@@ -1,4 +1,4 @@
-// Terminal protocol: the take-over's questions and the scanner of their answers.
+// Terminal protocol: the take-over's questions and what their answers tell.
 #include "terminal/terminal_answers.h"
 
 #include "terminal/escape_sequences.h"
@@ -6,15 +6,10 @@
 namespace chill::terminal {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBel = 0x07;
-// The longest answer taken: longer bytes are not an answer of ours.
-constexpr std::size_t kMaxAnswer = 64;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The number at the start of text (digits only), or nothing.
-std::optional<int> LeadingNumber(const std::string& text, std::size_t& at) {
+// The number at `at` (digits only, at most four), or nothing; `at` moves past it.
+std::optional<int> LeadingNumber(std::string_view text, std::size_t& at) {
     int value = 0;
     const std::size_t start = at;
     while (at < text.size() && IsDigit(text[at]) && at - start < 4) value = value * 10 + (text[at++] - '0');
@@ -22,102 +17,59 @@ std::optional<int> LeadingNumber(const std::string& text, std::size_t& at) {
     return value;
 }
 
+bool Set(std::optional<int>& field, std::optional<int> value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
 }  // namespace
 
-std::string TakeOverQuestions() {
+bool IsGnuScreen(const char* term, const char* sty) {
+    if (sty != nullptr && *sty != '\0') return true;
+    return term != nullptr && std::string_view(term).starts_with("screen");
+}
+
+std::string TakeOverQuestions(bool askCursorShape) {
     std::string questions;
-    questions += vt::kDecrqssCursorShape;
+    if (askCursorShape) questions += vt::kDecrqssCursorShape;
     questions += vt::kDa2;
-    questions += vt::kDa1;
     return questions;
 }
 
-void AnswerScanner::Feed(std::uint8_t byte, std::vector<std::uint8_t>& other) {
-    if (held_.empty()) {
-        if (byte == kEsc) {
-            held_ += static_cast<char>(byte);
-        } else {
-            other.push_back(byte);
-        }
-        return;
-    }
-    held_ += static_cast<char>(byte);
-    const char introducer = held_[1];
-    if (held_.size() == 2) {
-        if (introducer != 'P' && introducer != '[') Release(other);
-        return;
-    }
-    if (held_.size() > kMaxAnswer) {
-        Release(other);
-        return;
-    }
-    if (introducer == 'P') {
-        // DECRPSS: a digit and '$' after ESC P, up to the string terminator (ESC and a backslash, or BEL as some
-        // terminals end it); anything else was typed (Alt-P, say).
-        const std::size_t length = held_.size();
-        const bool afterEscape = length > 4 && held_[length - 2] == '\x1b';
-        const bool typed = length == 3   ? !IsDigit(static_cast<char>(byte))
-                           : length == 4 ? byte != '$'
-                                         : !afterEscape && byte < 0x20 && byte != kEsc && byte != kBel;
-        if (typed) {
-            Release(other);
-        } else if (afterEscape && byte != '\\') {
-            // The ESC starts something else.
-            held_.resize(length - 2);
-            Release(other);
-            held_.assign(1, static_cast<char>(kEsc));
-            Feed(byte, other);
-        } else if (afterEscape || byte == kBel) {
-            Take(held_);
-            held_.clear();
-        }
-        return;
-    }
-    // CSI ? ... c and CSI > ... c: anything else is a key that was typed (an arrow key, say).
-    if (held_.size() == 3) {
-        if (byte != '?' && byte != '>') Release(other);
-        return;
-    }
-    if (byte == 'c') {
-        Take(held_);
-        held_.clear();
-    } else if (!IsDigit(static_cast<char>(byte)) && byte != ';') {
-        Release(other);
-    }
-}
-
-void AnswerScanner::Finish(std::vector<std::uint8_t>& other) {
-    if (!held_.empty()) Release(other);
-}
-
-void AnswerScanner::Release(std::vector<std::uint8_t>& other) {
-    other.insert(other.end(), held_.begin(), held_.end());
-    held_.clear();
-}
-
-void AnswerScanner::Take(const std::string& answer) {
+bool ReadAnswer(std::string_view answer, TerminalAnswers& answers) {
+    if (answer.size() < 3 || answer[0] != '\x1b') return false;
     if (answer[1] == '[') {
-        if (answer[2] == '?') {
-            answers_.complete = true;
-        } else {
-            std::size_t at = 3;
-            answers_.terminalKind = LeadingNumber(answer, at);
+        // DA2: CSI > kind ; version ; ... c
+        if (answer[2] != '>' || answer.back() != 'c') return false;
+        std::size_t at = 3;
+        const std::optional<int> kind = LeadingNumber(answer, at);
+        std::optional<int> version;
+        if (at < answer.size() && answer[at] == ';') {
+            ++at;
+            version = LeadingNumber(answer, at);
         }
-        return;
+        const bool kindChanged = Set(answers.terminalKind, kind);
+        return Set(answers.version, version) || kindChanged;
     }
+    if (answer[1] != 'P') return false;
     // DECRPSS: DCS Ps $ r D...D ST, where the setting is "n SP q" for DECSCUSR. Terminals differ in what Ps says
     // for a valid request (0 or 1), so the setting itself decides: an empty one is the answer to a request the
     // terminal does not know.
     std::size_t at = 2;
-    if (!LeadingNumber(answer, at) || answer.compare(at, 2, "$r") != 0) return;
+    if (!LeadingNumber(answer, at) || answer.compare(at, 2, "$r") != 0) return false;
     at += 2;
     const std::optional<int> style = LeadingNumber(answer, at);
-    if (style && *style <= 6 && answer.compare(at, 2, " q") == 0) answers_.cursorStyle = style;
+    if (!style || *style > 6 || answer.substr(at) != " q") return false;
+    return Set(answers.cursorStyle, style);
 }
 
 void ApplyAnswers(const TerminalAnswers& answers, Capabilities& capabilities) {
     std::string reset;
-    if (answers.cursorStyle) {
+    const bool kitty = answers.terminalKind == kGenericKind && answers.version >= kKittyVersions;
+    if (answers.cursorStyle && kitty && *answers.cursorStyle == 1) {
+        reset = vt::kDecscusrConfigured;  // kitty's answer while no program has set a shape
+    } else if (answers.cursorStyle) {
         vt::AppendDecscusr(reset, *answers.cursorStyle);
     } else if (answers.terminalKind == kRxvtUnicodeKind) {
         reset = vt::kDecscusrSteadyBlock;
@@ -126,7 +78,8 @@ void ApplyAnswers(const TerminalAnswers& answers, Capabilities& capabilities) {
         return;
     }
     capabilities.blockCursor = vt::kDecscusrBlock;
-    capabilities.underlineCursor = vt::kDecscusrUnderline;
+    capabilities.underlineCursor =
+        answers.terminalKind == kMltermKind ? vt::kDecscusrSteadyBlock : vt::kDecscusrUnderline;
     capabilities.cursorShapeReset = reset;
 }
 

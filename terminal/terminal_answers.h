@@ -1,58 +1,59 @@
 // Terminal protocol: the questions the program asks a terminal at the take-over, and what its answers change.
 //
-// Asked, in this order: the cursor's shape (DECRQSS for DECSCUSR), the terminal's kind (DA2), and the primary
-// device attributes (DA1). Every terminal answers DA1, and answers in the order asked, so the answer to DA1 says
-// that nothing more is coming: a terminal that does not know the first two questions just does not answer them,
-// and no fixed wait is needed. The host waits for the DA1 answer at most kAnswerWait (a terminal that answers
-// nothing, such as a serial line's, costs that once); bytes that arrive meanwhile and belong to no answer are
-// typed keys, kept for the key decoder. An answer that arrives after the wait is swallowed by the key decoder.
+// Asked, in the take-over's own write, before the first screen: the cursor's shape (DECRQSS for DECSCUSR) and the
+// terminal's kind (DA2). Nothing waits for the answers: the first screen is drawn at once, and each answer is
+// applied when the key decoder meets it among the keys (key_decoder.h), however late it comes. What is known at
+// the end is what the give-back uses.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "terminal/capabilities.h"
 
 namespace chill::terminal {
 
-// The most the host waits for the answers at the take-over.
-inline constexpr std::chrono::milliseconds kAnswerWait{1000};
+// How long the rest of an answer may take to arrive, from its last byte: an answer whose rest does not come by
+// then is dropped whole. Longer than the escape delay, since no key begins as an answer does.
+inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
-// The questions, as one write.
-std::string TakeOverQuestions();
+// The questions, as one string for the take-over's write. `askCursorShape` false leaves out DECRQSS, which GNU
+// screen hands on to the terminal around it as text.
+std::string TakeOverQuestions(bool askCursorShape = true);
+
+// Whether the terminal is GNU screen, by its description's name (TERM: screen, screen-256color, screen.xterm...)
+// or by the variable it sets for the programs inside it (STY): it hands the cursor-shape question on to the
+// terminal around it as text (Capabilities::cursorShapeQuestionShowsAsText).
+bool IsGnuScreen(const char* term, const char* sty);
 
 struct TerminalAnswers {
-    bool complete = false;            // DA1 answered: every other answer came before it
     std::optional<int> cursorStyle;   // the DECSCUSR parameter in force, where DECRQSS was answered
     std::optional<int> terminalKind;  // DA2's first parameter (85: rxvt-unicode)
+    std::optional<int> version;       // DA2's second parameter (kitty's is 4000 and more)
+    friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
-// Sorts the bytes read while the answers are awaited into answers and the rest.
-class AnswerScanner {
-public:
-    // Takes one byte; a byte that belongs to no answer (with the bytes held before it) is appended to `other`.
-    void Feed(std::uint8_t byte, std::vector<std::uint8_t>& other);
-    // The wait is over: an answer still unfinished was none, and its bytes go to `other`.
-    void Finish(std::vector<std::uint8_t>& other);
-    const TerminalAnswers& answers() const { return answers_; }
+// Reads one whole answer, in its 7-bit form without its terminator (ESC P ... for DECRPSS, ESC [ > ... c for
+// DA2), into `answers`; an answer to something else (DA1, an unknown request) changes nothing. Returns whether
+// `answers` changed.
+bool ReadAnswer(std::string_view answer, TerminalAnswers& answers);
 
-private:
-    void Release(std::vector<std::uint8_t>& other);
-    void Take(const std::string& answer);
-
-    std::string held_;  // the bytes of an answer in progress, from its ESC
-    TerminalAnswers answers_;
-};
-
-// The kind of terminal that DA2 names rxvt-unicode ('U').
-inline constexpr int kRxvtUnicodeKind = 85;
+// The kinds of terminal that DA2 names.
+inline constexpr int kRxvtUnicodeKind = 85;  // 'U'
+inline constexpr int kGenericKind = 1;       // a VT220, as kitty and others call themselves
+inline constexpr int kMltermKind = 24;
+inline constexpr int kKittyVersions = 4000;  // kitty's versions: 4000 and its minor version
 
 // What the answers change: a terminal that told its cursor shape gets exactly that shape back at the end and shows
-// the program's shapes whatever its description says; rxvt-unicode, which understands the shapes but does not
-// tell its own, gets its own default back (a steady block) and its cursor drawn in a colour that shows.
+// the program's shapes whatever its description says, except kitty, which answers 1 while no program has set a
+// shape and gets CSI 0 SP q (its configured shape) back for it; rxvt-unicode, which understands the shapes but does
+// not tell its own, gets its own default back (a steady block) and its cursor drawn in a colour that shows; mlterm,
+// which draws an underline (or a bar) cursor in its default foreground whatever colour is set, so that it vanishes
+// on the program's black cells, shows a steady block for the underline (the insert shape stays a blinking one). Applied
+// again whenever another answer arrives: the whole of what is known decides.
 void ApplyAnswers(const TerminalAnswers& answers, Capabilities& capabilities);
 
 }  // namespace chill::terminal

@@ -1,12 +1,12 @@
 // Test double for the terminal protocol: a small VT interpreter standing in for the terminal in the renderer's tests.
 // It understands exactly the bytes the renderer and the take-over may send (UTF-8 text, CUP, CUF, CUB, CR, LF, ED 2,
-// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, XTSAVE and XTRESTORE of
-// those private modes, DECSC and DECRC, the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the cursor
-// colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on any
-// other byte, and on any move or margin outside its own size. It may lack background-colour erase, as GNU screen
-// does: then erased and scrolled-in cells take the default colours. Where emulators differ, it acts as the profile
-// it is given says. Modes() is the state of every mode a program may change, for comparing the terminal after a
-// program's end with the one it found.
+// ED 0, ECH, IND, DECSTBM, SGR, DECAWM, DECTCEM, DECSCUSR, BEL, xterm's metaSendsEscape, bracketed paste, XTSAVE and
+// XTRESTORE of those private modes, DECSC and DECRC, the keypad modes of smkx and rmkx (DECCKM, DECKPAM, DECKPNM), the
+// cursor colour (OSC 12, OSC 112), and the take-over's questions (DECRQSS, DA2, DA1)) and fails the running test on
+// any other byte, and on any move or margin outside its own size. It may lack
+// background-colour erase, as GNU screen does: then erased and scrolled-in cells take the default colours. Where
+// emulators differ, it acts as the profile it is given says. Modes() is the state of every mode a program may change,
+// for comparing the terminal after a program's end with the one it found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +33,39 @@ struct EmulatorProfile {
     // is always answered.
     int cursorStyleAnswer = 2;
     std::string secondaryAnswer = "\x1b[>41;379;0c";
+    // The shape the user configured, where the answer does not tell it (-1: the answer is it). kitty answers 1
+    // while no program has set a shape, whatever is configured, and DECSCUSR 0 gives the configured one back.
+    int configuredCursorStyle = -1;
+    // The answers in their 8-bit form (DCS 0x90, CSI 0x9B, ST 0x9C), as from a terminal told to send C1 controls.
+    bool eightBitAnswers = false;
+    // rxvt-unicode has no reset of the cursor colour (OSC 112): a colour set stays.
+    bool cursorColourResets = true;
 };
+
+// Each emulator as recorded from the real one (Debian 12's), with a cursor of the user's own configured where it has
+// one, as tools/emulator-screenshots runs them: what it answers to the take-over's questions, where its cursor goes
+// after the last column, what it cannot reset.
+namespace emulators {
+// xterm 379 with XTerm*cursorUnderLine: it tells its configured shape.
+inline const EmulatorProfile kXterm{"xterm", false, 4, "\x1b[>41;379;0c"};
+// kitty 0.26.5 with cursor_shape=beam: it answers 1 while no program has set a shape, whatever is configured, and
+// DECSCUSR 0 gives the configured shape back.
+inline const EmulatorProfile kKitty{"kitty", true, 1, "\x1b[>1;4000;26c", 6};
+// mlterm 3.9.0: it tells a steady block; its underline and bar cursors are drawn in its default foreground (black)
+// whatever cursor colour is set, so that they vanish on black cells (which the fake terminal does not draw).
+inline const EmulatorProfile kMlterm{"mlterm", false, 2, "\x1b[>24;279;0c"};
+// VTE 0.70 (lxterminal 0.4.0) with an underline configured: it answers 0, its configured shape.
+inline const EmulatorProfile kVte{"VTE", false, 0, "\x1b[>65;7006;1c"};
+// rxvt-unicode 9.30 with URxvt.cursorUnderline: it tells its kind only (no DECRQSS, and no answer to a cursor
+// colour query), has no reset of the cursor colour (OSC 112), and DECSCUSR 0 gives it a block.
+inline const EmulatorProfile kRxvtUnicode{"rxvt-unicode", false, -1, "\x1b[>85;95;0c", 4, false, false};
+// st 0.9: it answers DA1 only.
+inline const EmulatorProfile kSt{"st", false, -1, ""};
+// tmux 3.3a: it tells its kind only.
+inline const EmulatorProfile kTmux{"tmux", false, -1, "\x1b[>84;0;0c"};
+// A terminal without cursor shapes (the Linux console): DECRQSS answered as a request it does not know.
+inline const EmulatorProfile kNoShapes{"linux", false, -2, ""};
+}  // namespace emulators
 
 // The state of a terminal's modes: the private modes, the keypad, the margins, the colours, the cursor's shape and
 // colour. (What XTSAVE holds is not a mode: FakeTerminal::saved() tells it; the window's size is the
@@ -144,6 +176,7 @@ public:
     bool blink() const { return blink_; }
     int bells() const { return bells_; }
     bool metaSendsEscape() const { return metaSendsEscape_; }
+    bool bracketedPaste() const { return bracketedPaste_; }
     // Sets metaSendsEscape as the terminal's own setting (what a user's configuration would have chosen).
     void SetMetaSendsEscape(bool on) { metaSendsEscape_ = on; }
     // Glyphs written outside the model's 80 by 25 corner.
@@ -166,13 +199,18 @@ public:
 
     TerminalModes Modes() const {
         TerminalModes modes;
-        modes.privateModes = {
-            {1, applicationCursorKeys_}, {7, autowrap_}, {25, cursorVisible_}, {1036, metaSendsEscape_}};
+        modes.privateModes = {{1, applicationCursorKeys_},
+                              {7, autowrap_},
+                              {25, cursorVisible_},
+                              {1036, metaSendsEscape_},
+                              {2004, bracketedPaste_}};
         modes.keypadApplication = applicationKeypad_;
         modes.wholeDisplayMargins = top_ == 1 && bottom_ == rows_;
         modes.defaultColours = foreground_ == kDefaultColour && background_ == kDefaultColour && !blink_;
         // The terminal's own shape: what it answered, or what the reset of the shape sends (xterm's 2).
-        const int own = profile_.cursorStyleAnswer >= 0 ? profile_.cursorStyleAnswer : 2;
+        const int own = profile_.configuredCursorStyle >= 0 ? profile_.configuredCursorStyle
+                        : profile_.cursorStyleAnswer >= 0   ? profile_.cursorStyleAnswer
+                                                            : 2;
         modes.ownCursorShape = cursorStyle_ == -1 || cursorStyle_ == 0 || cursorStyle_ == own;
         modes.ownCursorColour = cursorColour_.empty();
         return modes;
@@ -310,7 +348,7 @@ private:
         std::size_t i = at + 2;
         if (bytes.substr(i, 2) == ">c") {
             ++counts_["DA2"];
-            answers_ += profile_.secondaryAnswer;
+            Answer(profile_.secondaryAnswer);
             return i + 2;
         }
         const bool isPrivate = i < bytes.size() && bytes[i] == '?';
@@ -355,6 +393,9 @@ private:
                 } else if (mode == 1036) {
                     ++counts_["metaSendsEscape"];
                     metaSendsEscape_ = set;
+                } else if (mode == 2004) {
+                    ++counts_["bracketed paste"];
+                    bracketedPaste_ = set;
                 } else {
                     Fail(bytes, at, "a private mode the renderer must not change");
                 }
@@ -377,7 +418,7 @@ private:
             Fail(bytes, at, "a control sequence the renderer must not send");
         } else if (command == 'c' && parameters.empty() && !isPrivate && !space) {
             ++counts_["DA1"];
-            answers_ += "\x1b[?62;22c";
+            Answer("\x1b[?62;22c");
         } else if (command == 'H' && parameters.size() <= 2) {
             ++counts_["CUP"];
             const int row = parameter(0, 1);
@@ -443,20 +484,32 @@ private:
         if (dcs && body == "$q q") {
             ++counts_["DECRQSS"];
             if (profile_.cursorStyleAnswer >= 0) {
-                answers_ += "\x1bP1$r" + std::to_string(profile_.cursorStyleAnswer) + " q\x1b\\";
+                Answer("\x1bP1$r" + std::to_string(profile_.cursorStyleAnswer) + " q\x1b\\");
             } else if (profile_.cursorStyleAnswer == -2) {
-                answers_ += "\x1bP0$r\x1b\\";
+                Answer("\x1bP0$r\x1b\\");
             }
         } else if (!dcs && body.substr(0, 3) == "12;") {
             ++counts_["OSC 12"];
             cursorColour_ = std::string(body.substr(3));
         } else if (!dcs && body == "112") {
             ++counts_["OSC 112"];
-            cursorColour_.clear();
+            if (profile_.cursorColourResets) cursorColour_.clear();
         } else {
             Fail(bytes, at, "a control string the program must not send");
         }
         return end + (dcs ? 2 : 1);
+    }
+
+    // An answer, in the 8-bit form where the profile says.
+    void Answer(std::string answer) {
+        if (profile_.eightBitAnswers) {
+            for (const auto& [seven, eight] : {std::pair{"\x1bP", "\x90"}, {"\x1b[", "\x9b"}, {"\x1b\\", "\x9c"}}) {
+                for (std::size_t at = answer.find(seven); at != std::string::npos; at = answer.find(seven, at)) {
+                    answer.replace(at, 2, eight);
+                }
+            }
+        }
+        answers_ += answer;
     }
 
     bool* PrivateMode(int mode) {
@@ -512,6 +565,7 @@ private:
     bool applicationKeypad_ = false;
     std::string cursorColour_;
     bool metaSendsEscape_ = false;
+    bool bracketedPaste_ = false;
     std::map<int, bool> saved_;
     SavedCursor savedCursor_;
     int rows_ = 0;

@@ -6,12 +6,15 @@
 // a lot, so the deadlines are long, but a run that works ends in a second or two.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,11 +60,11 @@ std::string SizeOf(int master) {
 }
 
 // The program (or strace running it) on a pseudo-terminal of the given size, shown on a fake terminal. The fake
-// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise the program
-// waits for the answers its longest time, once, and its system calls are the same in every run.
+// terminal answers the take-over's questions at once, as an emulator does, when `answering`; otherwise it answers
+// nothing, and the program's system calls are the same in every run.
 struct Session {
-    Session(const ChildCommand& command, int rows, int columns, bool answering)
-        : pty(command, rows, columns), view(rows, columns), answers(answering) {}
+    Session(const ChildCommand& command, int rows, int columns, bool answering, std::vector<int> ignoredSignals = {})
+        : pty(command, rows, columns, std::move(ignoredSignals)), view(rows, columns), answers(answering) {}
 
     void CatchUp() {
         const std::string_view fresh = std::string_view(pty.output()).substr(fed);
@@ -259,12 +262,13 @@ enum class Outcome {
     Completes,        // the pass completes, status 0
     Ends,             // the program ends with the message and status 1
     EndsBeforeDrawn,  // the same, and nothing was drawn
+    KilledBySigterm,  // the pass completes, and the program dies of SIGTERM
 };
 
 struct Fault {
     const char* name;
     const char* call;   // the system call
-    const char* error;  // what it fails with
+    const char* error;  // what it fails with (an errno name), or the signal delivered as it is entered (SIGTERM)
     Selector which;
     Outcome outcome;
     const char* message = "";  // Ends: what standard error says after "chill: "
@@ -293,8 +297,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     const std::string traceFile = directory.File("trace.txt");
     Trace trace;
     {
-        Session dry(testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl"}, kProgram), kRows,
-                    kColumns, false);
+        Session dry(
+            testing::Traced(tracer, {"-o", traceFile, "-e", "trace=poll,write,read,ioctl,fcntl,pipe,pipe2"}, kProgram),
+            kRows, kColumns, false);
         ASSERT_TRUE(TypePass(dry));
         ASSERT_TRUE(dry.pty.process().WaitForEnd(kDeadline)) << dry.Dump();
         ASSERT_TRUE(WIFEXITED(dry.pty.process().end().status) && WEXITSTATUS(dry.pty.process().end().status) == 0)
@@ -306,7 +311,9 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     SCOPED_TRACE(std::string(fault.call) + " fails with " + fault.error + " at when=" + *when);
     RecordProperty("when", *when);
 
-    const std::string inject = std::string("inject=") + fault.call + ":error=" + fault.error + ":when=" + *when;
+    const bool signal = std::string_view(fault.error).starts_with("SIG");
+    const std::string inject =
+        std::string("inject=") + fault.call + (signal ? ":signal=" : ":error=") + fault.error + ":when=" + *when;
     Session session(
         testing::Traced(tracer, {"-o", "/dev/null", "-e", std::string("trace=") + fault.call, "-e", inject}, kProgram),
         kRows, kColumns, false);
@@ -317,11 +324,15 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
     // The give-back's last bytes and the message may still be on their way.
     const bool givenBack = session.WaitFor([&] {
         return session.view.Modes() == found &&
-               (fault.outcome == Outcome::Completes || session.pty.output().find(fault.message) != std::string::npos);
+               (fault.outcome == Outcome::Completes || fault.outcome == Outcome::KilledBySigterm ||
+                session.pty.output().find(fault.message) != std::string::npos);
     });
     EXPECT_TRUE(givenBack) << "found: " << found.Text() << session.Dump();
     if (fault.outcome == Outcome::Completes) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << session.Dump();
+        EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
+    } else if (fault.outcome == Outcome::KilledBySigterm) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << StatusText(status) << session.Dump();
         EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
@@ -345,6 +356,18 @@ TEST_P(FaultInjection, TheTerminalIsGivenBackAndNoFailureIsASuccess) {
 }
 
 const auto kEndWait = [](const Call& call) { return call.rest.find("POLLOUT") != std::string::npos; };
+const auto kAnyCall = [](const Call&) { return true; };
+
+// Every fcntl from the self-pipe's making on: the ordinal of the first fcntl after the pipe, whether or not the run
+// makes one.
+std::optional<std::string> FcntlFromThePipeOn(const Trace& trace) {
+    int before = 0;
+    for (const Call& call : trace) {
+        if (call.name == "pipe" || call.name == "pipe2") return std::to_string(before + 1) + "+";
+        if (call.name == "fcntl") ++before;
+    }
+    return std::nullopt;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, FaultInjection,
@@ -355,6 +378,18 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"PollEintrAtTheEndsWait", "poll", "EINTR", Nth("poll", kEndWait, true), Outcome::Completes},
         Fault{"PollEintrAtEveryWaitOfTheEnd", "poll", "EINTR", Nth("poll", kEndWait, false, nullptr, "+2"),
               Outcome::Completes},
+        // The end's wait that fails: the give-back is written all the same.
+        Fault{"PollEnomemAtTheEndsWait", "poll", "ENOMEM", Nth("poll", kEndWait, true), Outcome::Completes},
+        Fault{"PollEinvalAtTheEndsWait", "poll", "EINVAL", Nth("poll", kEndWait, true), Outcome::Completes},
+        // A wait for keys that keeps failing ends the program instead of spinning.
+        Fault{"PollEnomemFromTheFirstKeyOn", "poll", "ENOMEM", Nth("poll", kAnyCall, false, kKeyboardRead, "+"),
+              Outcome::Ends, "read error: Cannot allocate memory"},
+        Fault{"PollEintrFromTheFirstKeyOn", "poll", "EINTR", Nth("poll", kAnyCall, false, kKeyboardRead, "+"),
+              Outcome::Ends, "read error: Interrupted system call"},
+        // The self-pipe needs no fcntl to be non-blocking.
+        Fault{"FcntlEinvalFromTheSelfPipeOn", "fcntl", "EINVAL", FcntlFromThePipeOn, Outcome::Completes},
+        // A termination that arrives as the give-back is written: the give-back is whole, and the program dies of it.
+        Fault{"SigtermAtTheGiveBack", "write", "SIGTERM", Nth("write", On("1, "), true), Outcome::KilledBySigterm},
         Fault{"WriteEintrEverySecondCall", "write", "EINTR", Every(1, 2), Outcome::Completes},
         Fault{"WriteEintrAtTheGiveBack", "write", "EINTR", Nth("write", On("1, "), true), Outcome::Completes},
         // A write that fails: the message and status 1, after one last attempt at the give-back.
@@ -370,6 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
               "write error: No space left on device"},
         Fault{"WriteEnospcAtTheGiveBack", "write", "ENOSPC", Nth("write", On("1, "), true), Outcome::Ends,
               "write error: No space left on device"},
+        // A read of the keyboard that keeps being interrupted with no signal ends the program instead of spinning.
+        Fault{"ReadEintrFromTheFirstKeyOn", "read", "EINTR", Nth("read", kKeyboardRead, false, nullptr, "+"),
+              Outcome::Ends, "read error: Interrupted system call"},
         // A read of the keyboard that fails: the terminal has gone.
         Fault{"ReadEioAtTheFirstKey", "read", "EIO", Nth("read", kKeyboardRead, false), Outcome::Ends,
               "the terminal went away"},
@@ -386,11 +424,263 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IoctlEioAtTheRawModeOnce", "ioctl", "EIO", Nth("ioctl", kModesSet, false), Outcome::Completes},
         Fault{"IoctlEioFromTheRawModeOn", "ioctl", "EIO", Nth("ioctl", kModesSet, false, nullptr, "+"),
               Outcome::EndsBeforeDrawn, "cannot set the terminal's modes: Input/output error"},
+        Fault{"IoctlEintrFromTheRawModeOn", "ioctl", "EINTR", Nth("ioctl", kModesSet, false, nullptr, "+"),
+              Outcome::EndsBeforeDrawn, "cannot set the terminal's modes: Interrupted system call"},
         Fault{"IoctlEioAtTheWindowSize", "ioctl", "EIO", Nth("ioctl", Has("TIOCGWINSZ"), true), Outcome::Completes},
         Fault{"IoctlEioAtTheFinalRestoreOnce", "ioctl", "EIO", Nth("ioctl", kModesSet, true), Outcome::Completes},
         Fault{"IoctlEioFromTheFinalRestoreOn", "ioctl", "EIO", Nth("ioctl", kModesSet, true, nullptr, "+"),
               Outcome::Ends, "cannot restore the terminal's modes: Input/output error", false}),
     DescribeFault);
+
+// --- The end on a terminal that takes nothing, or has gone away ----------------------------------------------------
+
+// The program with its standard error in a file of its own: on the terminal the line could not be read (the terminal
+// takes nothing, or has gone).
+ChildCommand ErrorsTo(const std::string& file, std::vector<std::string> environment = ChildCommand{}.environment) {
+    return ChildCommand{{"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, file}, std::move(environment)};
+}
+
+// Output suspended as the last key is typed (as by flow control, or a link that has stopped): the end waits its
+// second, tries once more without waiting, and says what it could not give back, with status 1.
+TEST(EndWrites, ATerminalThatTakesNoOutputAtTheEndIsAFailure) {
+    const TempDir directory("chill-end");
+    const std::string errors = directory.File("errors.txt");
+    Session session(ErrorsTo(errors), kRows, kColumns, true);
+    const bool typed = TypePass(session, [&](const Step& step) {
+        if (&step == &kPass[7]) session.pty.SuspendOutput(true);
+    });
+    ASSERT_TRUE(typed) << session.Dump();
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    session.pty.SuspendOutput(false);
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
+    const std::string said = testing::ReadFile(errors);
+    EXPECT_NE(said.find("chill: write error: the terminal took no output for a second\n"), std::string::npos) << said;
+    EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
+
+struct HangUpCase {
+    const char* name;
+    const Step* place;  // where in the pass the terminal goes away
+    bool stopped;       // stopped meanwhile, and continued after: the continue comes first, with the modes to set
+};
+
+// With SIGHUP ignored (as under nohup), a terminal that goes away ends the program with status 1 and the one line
+// that says so, wherever it happens: at a prompt (the read finds it), or while the program is stopped, so that the
+// SIGCONT after it (as a session leader gets one with the hang-up) makes the program set its modes again on a
+// terminal that has gone. Nothing is said of the modes it could not set or restore there.
+TEST(EndWrites, AHangUpWithSighupIgnoredIsTheTerminalGoingAway) {
+    const HangUpCase cases[] = {
+        {"at the velocity prompt", &kPass[0], false},
+        {"at the run-again prompt", &kPass[6], false},
+        {"stopped, and continued after", &kPass[1], true},
+    };
+    for (const HangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir directory("chill-hang-up");
+        const std::string errors = directory.File("errors.txt");
+        Session session(ErrorsTo(errors), kRows, kColumns, true, {SIGHUP});
+        const bool typed = TypePass(session, [&](const Step& step) {
+            if (&step != c.place) return;
+            if (c.stopped) {
+                ::kill(session.pty.pid(), SIGSTOP);
+                EXPECT_TRUE(session.pty.process().WaitForAnother(ChildEvent::Stopped, kDeadline)) << session.Dump();
+            }
+            session.pty.CloseMaster();
+            if (c.stopped) ::kill(session.pty.pid(), SIGCONT);
+        });
+        EXPECT_FALSE(typed);
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+        const int status = session.pty.process().end().status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status);
+        EXPECT_EQ(testing::ReadFile(errors), kProgram + ": the terminal went away\n");
+    }
+}
+
+// --- Crafted descriptions -----------------------------------------------------------------------------------------
+
+// The descriptions of tests/fixtures/crafted.terminfo, compiled with tic into a private TERMINFO; empty (and the
+// reason in `unavailable`) where tic cannot compile them.
+struct CraftedTerminfo {
+    CraftedTerminfo() : directory("chill-terminfo") {
+        if (!testing::FindInPath("tic")) {
+            unavailable = "tic (ncurses-bin) is not installed";
+            return;
+        }
+        // Its input on /dev/null: with descriptor 0 closed, tic reads its source there and writes no entry.
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const testing::StreamRun run =
+            testing::RunToEnd(ChildCommand{{"tic", "-x", "-o", directory.path().string(),
+                                            std::string(CHILL_SOURCE_DIR) + "/tests/fixtures/crafted.terminfo"},
+                                           testing::InheritedEnvironment()},
+                              nothing, testing::kCollect, testing::kCollect, testing::kChildDeadline);
+        ::close(nothing);
+        if (!run.ended || !WIFEXITED(run.end.status) || WEXITSTATUS(run.end.status) != 0 ||
+            !std::filesystem::exists(directory.path() / "c" / "chill-ninth")) {
+            unavailable = "tic failed: " + testing::EndingText(run) + " " + run.errors;
+        }
+    }
+    // The environment of a program on the terminal `term` of these descriptions.
+    std::vector<std::string> Environment(const std::string& term) const {
+        return {"TERM=" + term, "LC_ALL=C", "TERMINFO=" + directory.path().string()};
+    }
+
+    TempDir directory;
+    std::string unavailable;
+};
+
+// The cursor shapes (DECSCUSR, CSI Ps SP q) written, in order, as their parameters.
+std::vector<std::string> ShapesWritten(std::string_view bytes) {
+    std::vector<std::string> shapes;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';' || bytes[end] == '-')) {
+            ++end;
+        }
+        if (bytes.substr(end, 2) == " q") shapes.emplace_back(bytes.substr(at + 2, end - at - 2));
+    }
+    return shapes;
+}
+
+// The control characters written that are neither Esc nor one of those the program writes itself (CR, LF, BEL).
+std::string StrayControls(std::string_view bytes) {
+    std::string stray;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\x1b' && c != '\r' && c != '\n' && c != '\a') stray += c;
+    }
+    return stray;
+}
+
+struct CraftedCase {
+    const char* term;
+    Outcome outcome;                  // Completes, or Ends (refused before anything is drawn)
+    std::vector<std::string> shapes;  // Completes: the cursor shapes that may be written (all of them written)
+};
+
+// A description that would trap in its expansion (the least int divided by -1, or taken modulo -1), read more
+// parameters than the program passes, or put a control character into a shape: nothing traps, and nothing but the
+// shapes that the description says for the program's parameters (the ninth read as 0) reaches the terminal. A
+// cursor shape that cannot be expanded safely, or into escape sequences alone, is not used (the cursor keeps its
+// own shape); a cursor address that cannot be checked is refused as any other that
+// is not the ANSI one.
+TEST(CraftedDescriptions, NoneTrapsOrWritesGarbage) {
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    const CraftedCase cases[] = {
+        {"chill-shape-divides", Outcome::Completes, {}},
+        // Underline for the entries, block for the insert mode, the description's reset at the end.
+        {"chill-ninth", Outcome::Completes, {"1", "3", "2"}},
+        {"chill-shape-control", Outcome::Completes, {}},
+        {"chill-address-divides", Outcome::EndsBeforeDrawn, {}},
+    };
+    for (const CraftedCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        // Unanswered, so that the shapes are the description's alone (a terminal that answers its shape gets shapes
+        // of the program's own).
+        Session session(ChildCommand{{kProgram}, terminfo.Environment(c.term)}, kRows, kColumns, false);
+        const TerminalModes found = session.view.Modes();
+        if (c.outcome == Outcome::Completes) {
+            const bool typed = TypePass(session, [&](const Step& step) {
+                if (&step == &kPass[1]) session.pty.Type("\x12");  // Ctrl-R: the insert mode and its block cursor
+            });
+            EXPECT_TRUE(typed) << session.Dump();
+        }
+        if (!session.pty.process().WaitForEnd(kDeadline)) {
+            ADD_FAILURE() << "still running" << session.Dump();
+            continue;  // to the next description
+        }
+        const int status = session.pty.process().end().status;
+        if (c.outcome == Outcome::Completes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << session.Dump();
+            EXPECT_TRUE(session.WaitFor([&] { return session.view.Modes() == found; })) << session.Dump();
+            EXPECT_TRUE(ShowsWholePass(session)) << session.Dump();
+            const std::vector<std::string> shapes = ShapesWritten(session.pty.output());
+            for (const std::string& shape : shapes) {
+                EXPECT_NE(std::find(c.shapes.begin(), c.shapes.end(), shape), c.shapes.end())
+                    << "shape \"" << shape << "\" written" << session.Dump();
+            }
+            EXPECT_EQ(Escaped(StrayControls(session.pty.output())), "") << session.Dump();
+            for (const std::string& shape : c.shapes) {
+                EXPECT_NE(std::find(shapes.begin(), shapes.end(), shape), shapes.end())
+                    << "shape \"" << shape << "\" never written" << session.Dump();
+            }
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status) << session.Dump();
+            EXPECT_TRUE(session.WaitFor([&] {
+                return session.pty.output().find("cannot move its cursor") != std::string::npos;
+            })) << session.Dump();
+            EXPECT_EQ(session.pty.output().find('\x1b'), std::string::npos) << "drawn" << session.Dump();
+        }
+        EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+    }
+}
+
+// The description that reads the ninth parameter, under valgrind: no uninitialised value is read anywhere.
+TEST(CraftedDescriptions, TheNinthParameterReadsNothingUninitialised) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+#endif
+    const std::optional<std::string> valgrind = testing::FindInPath("valgrind");
+    if (!valgrind) GTEST_SKIP() << "valgrind is not installed";
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    const std::string log = terminfo.directory.File("valgrind.txt");
+    Session session(ChildCommand{{*valgrind, "--error-exitcode=99", "--log-file=" + log, kProgram},
+                                 terminfo.Environment("chill-ninth")},
+                    kRows, kColumns, true);
+    EXPECT_TRUE(TypePass(session)) << session.Dump();
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << StatusText(status) << testing::ReadFile(log);
+}
+
+// A crash (SIGSEGV) at a prompt on a terminal whose cursor-shape reset is 3,000 bytes: the whole give-back, prepared
+// at the take-over, reaches the terminal (the keypad out of transmit mode, metaSendsEscape back, the shape reset),
+// and the cursor is at the start of the line below the one it was on, for the shell's message.
+TEST(CraftedDescriptions, ACrashGivesBackALongResetWhole) {
+    const CraftedTerminfo terminfo;
+    if (!terminfo.unavailable.empty()) GTEST_SKIP() << terminfo.unavailable;
+    // Unanswered, the program gives back the description's reset rather than the shape the terminal answers.
+    Session session(ChildCommand{{kProgram}, terminfo.Environment("chill-long-reset")}, kRows, kColumns, false);
+    const TerminalModes found = session.view.Modes();
+    ASSERT_TRUE(session.WaitFor([&] { return session.ShowsEntry(testing::kVelocityPrompt, ""); })) << session.Dump();
+    const int row = session.view.cursorRow();
+    ::kill(session.pty.pid(), SIGSEGV);
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    const int status = session.pty.process().end().status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << StatusText(status);
+    EXPECT_TRUE(session.WaitFor([&] {
+        return session.view.Modes() == found && session.view.cursorRow() == row + 1 && session.view.cursorColumn() == 1;
+    })) << "found: "
+        << found.Text() << session.Dump();
+    EXPECT_EQ(ModesText(session.pty.modesNow()), ModesText(session.pty.modesBefore()));
+}
+
+// --- The take-over --------------------------------------------------------------------------------------------
+
+// On a terminal that answers nothing, the take-over's questions and the whole first screen are written before the
+// program first waits for anything (a poll with a timeout): nothing waits for an answer.
+TEST(TakeOver, TheFirstScreenIsWrittenBeforeAnyWait) {
+    const testing::Tracer& tracer = testing::FindTracer();
+    if (tracer.path.empty()) GTEST_SKIP() << tracer.unavailable;
+    const TempDir directory("chill-take-over");
+    ASSERT_FALSE(directory.path().empty());
+    const std::string traceFile = directory.File("trace.txt");
+    {
+        Session session(testing::Traced(tracer, {"-o", traceFile, "-s", "4096", "-e", "trace=poll,write"}, kProgram),
+                        kRows, kColumns, false);
+        ASSERT_TRUE(TypePass(session));
+        ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << session.Dump();
+    }
+    std::string writtenBeforeWait;
+    for (const Call& call : ParseTrace(testing::ReadFile(traceFile))) {
+        if (call.name == "poll" && call.rest.find("], 2, 0)") == std::string::npos) break;
+        if (call.name == "write" && call.rest.starts_with("1, ")) writtenBeforeWait += call.rest;
+    }
+    EXPECT_NE(writtenBeforeWait.find("\\33[>c"), std::string::npos) << writtenBeforeWait;
+    EXPECT_NE(writtenBeforeWait.find("wind velocity? "), std::string::npos) << writtenBeforeWait;
+}
 
 // --- Continues the program did not cause ------------------------------------------------------------------------
 

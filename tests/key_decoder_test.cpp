@@ -104,13 +104,49 @@ const DecodeCase kDecodeCases[] = {
     {"alt-shift-p then a digit and a letter", E("P1") + "x", {kKeyBell, '1', 'x'}},
     {"alt-shift-p then esc", E("P") + E(""), {kKeyBell, kKeyEscape}},
 
-    // Answers to the take-over's questions that arrive after its wait: swallowed.
-    {"a late cursor-shape answer", E("P1$r2 q") + E("\\") + "a", {'a'}},
-    {"a late answer to an unknown request", E("P0$r") + E("\\") + "a", {'a'}},
-    {"a late answer ended by bel", E("P1$r4 q") + "\aa", {'a'}},
-    {"a late answer cut by a key", E("P1$r2") + "\r", {kKeyEnter}},
-    {"a late answer cut by an escape sequence", E("P1$r") + E("[D"), {kKeyLeft}},
-    {"late device attributes", E("[?62;22c") + E("[>85;95;0c") + "a", {'a'}},
+    // The terminal's answers: swallowed whole, whatever is inside them.
+    {"a cursor-shape answer", E("P1$r2 q") + E("\\") + "a", {'a'}},
+    {"an answer to an unknown request", E("P0$r") + E("\\") + "a", {'a'}},
+    {"an answer ended by bel", E("P1$r4 q") + "\aa", {'a'}},
+    {"an answer ended by the 8-bit terminator", E("P1$r4 q") + "\x9c" + "a", {'a'}},
+    {"control bytes inside an answer are its own", E("P1$r2\r\0\x03 q"s) + E("\\") + "a", {'a'}},
+    {"an escape inside an answer's string is its own", E("P1$r") + E("[D") + E("\\") + "a", {'a'}},
+    {"cancel ends an answer", E("P1$r2") + "\x18" + "a", {'a'}},
+    {"device attributes", E("[?62;22c") + E("[>85;95;0c") + "a", {'a'}},
+    {"a nul inside device attributes",
+     E("[?62;\0"
+       "22c"s) +
+         "a",
+     {'a'}},
+    {"device attributes cut by a key's sequence", E("[?62;2") + E("[D"), {kKeyLeft}},
+    {"8-bit answers",
+     "\x90"
+     "1$r4 q\x9c\x9b>41;379;0c\x9b?64;1c"
+     "a",
+     {'a'}},
+    {"an 8-bit header that is no answer's is dropped",
+     "\x90"
+     "1\r",
+     {kKeyEnter}},
+    {"the 8-bit CSI of a key",
+     "\x9b"
+     "D\x9b"
+     "3~",
+     {kKeyLeft, kKeyDelete}},
+    {"stray C1 bytes are ignored",
+     "\x9c\x85"
+     "a",
+     {'a'}},
+    {"a long answer", E("P1$r") + std::string(70, '0') + "4 q" + E("\\") + "a", {'a'}},
+    {"alt-shift-p then a digit and enter", E("P12") + "\r", {kKeyBell, '1', '2', kKeyEnter}},
+
+    // Bracketed paste: typed as text, line ends as Enter.
+    {"a pasted pass",
+     E("[200~") + "15\r\n20\nx\r" + E("[201~") + "a",
+     {'1', '5', kKeyEnter, '2', '0', kKeyEnter, 'x', kKeyEnter, 'a'}},
+    {"a pasted tab and an e acute", E("[200~") + "\t\xc3\xa9" + E("[201~"), {kKeyTab, 130}},
+    {"a pasted escape is dropped", E("[200~") + E("[D") + E("[20x") + E("[201~"), {'[', 'D', '[', '2', '0', 'x'}},
+    {"keys after a paste are keys again", E("[200~") + E("[201~") + "\n" + E("[D"), {kKeyInsertOff, kKeyLeft}},
     {"alt-backspace does nothing", E("\x7f") + E("\b"), {kKeyNoAction, kKeyNoAction}},
     {"alt with non-ascii does nothing", E("\xc3\xa9"), {kKeyNoAction}},
     {"alt with invalid utf-8 is ignored whole", E("\xed\xa0\x80") + E("\xe0\x80\x80") + E("\x80") + "a", {'a'}},
@@ -270,6 +306,12 @@ const ExpireCase kExpireCases[] = {
     {"alt-shift-p alone", E("P"), {kKeyBell}},
     {"alt-shift-p and a digit", E("P0"), {kKeyBell, '0'}},
     {"unfinished answer is dropped", E("P1$r2 "), {}},
+    {"unfinished 8-bit answer is dropped",
+     "\x90"
+     "1$r2 ",
+     {}},
+    {"unfinished device attributes are dropped", E("[?64;1"), {}},
+    {"a paste without its end ends", E("[200~") + E("[20"), {'[', '2', '0'}},
     {"unfinished alt utf-8 is dropped", E("\xc3"), {}},
 };
 

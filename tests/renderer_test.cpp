@@ -589,11 +589,14 @@ struct BeginCase {
     std::string expected;
 };
 
+// Meta-sends-escape saved, then the private modes in one sequence: meta-sends-escape, bracketed paste, the cursor
+// shown.
 TEST(RendererTest, BeginTakesOverTheTerminal) {
+    const std::string kModes = "\x1b[?1036s\x1b[?1036;2004;25h";
     const BeginCase cases[] = {
-        {{25, 80}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"}, {{30, 132}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},
-        {{0, 0}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"},   {{10, 40}, "\x1b[?1036s\x1b[?1036h"},
-        {{25, 79}, "\x1b[?1036s\x1b[?1036h\x1b[1;24r"}, {{1, 1}, "\x1b[?1036s\x1b[?1036h"},
+        {{25, 80}, kModes + "\x1b[1;24r"}, {{30, 132}, kModes + "\x1b[1;24r"},
+        {{0, 0}, kModes + "\x1b[1;24r"},   {{10, 40}, kModes},
+        {{25, 79}, kModes + "\x1b[1;24r"}, {{1, 1}, kModes},
     };
     for (const BeginCase& test : cases) {
         SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));
@@ -732,7 +735,7 @@ TEST(RendererTest, ResumeSetsTheModesAgainAndSavesNothingAgain) {
 TEST(RendererTest, EmergencyGiveBackUndoesEveryModeOfTheTakeOver) {
     Rig rig(25, 80);
     EXPECT_EQ(Escaped(rig.renderer.EmergencyGiveBack()),
-              Escaped("\x1b[0m\x1b\x37\x1b[r\x1b[?7;25h\x1b[?1036r\x1b[2 q\x1b\x38\r\n"));
+              Escaped("\x1b[m\x1b\x37\x1b[r\x1b[?7;25h\x1b[?1036r\x1b[2 q\x1b[?2004l\x1b\x38\r\n"));
     rig.screen.SetColour(30, 3);
     rig.screen.WriteText("x");
     rig.Present(CursorShape::Underline);

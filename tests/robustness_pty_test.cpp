@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 
 #include "tests/fake_terminal.h"
 #include "tests/support/child.h"
@@ -13,6 +15,7 @@
 namespace chill {
 namespace {
 
+using namespace std::string_literals;
 using std::chrono::seconds;
 using testing::AsRow;
 using testing::ChildEvent;
@@ -102,8 +105,8 @@ struct Answers {
     bool atOnce = true;
 };
 
-// The fake terminal answers the take-over's questions only where a test says so: a terminal that answers nothing
-// costs the program its longest wait, once.
+// The fake terminal answers the take-over's questions only where a test says so, as a terminal that answers nothing
+// (a serial line's) does.
 struct Session {
     explicit Session(std::vector<int> ignoredSignals = {}, std::string_view typedAhead = {})
         : pty(kProgram, kRows, kColumns, std::move(ignoredSignals), typedAhead), view(kRows, kColumns) {}
@@ -143,11 +146,12 @@ struct Session {
         });
     }
     bool WaitForVelocityPrompt() { return WaitForPrompt(kVelocityRow, kVelocityPrompt, kVelocityColumn); }
-    // Both the terminal's modes and its display as the program found them (cursor shown, autowrap on, margins the
-    // whole display, the terminal's own colours).
+    // Both the terminal's modes and its display as the program found them (cursor shown, autowrap on, bracketed
+    // paste off, margins the whole display, the terminal's own colours).
     bool DisplayPutBack() const {
-        return view.cursorVisible() && view.autowrap() && view.marginTop() == 1 && view.marginBottom() == view.rows() &&
-               view.foreground() == FakeTerminal::kDefaultColour && view.background() == FakeTerminal::kDefaultColour;
+        return view.cursorVisible() && view.autowrap() && !view.bracketedPaste() && view.marginTop() == 1 &&
+               view.marginBottom() == view.rows() && view.foreground() == FakeTerminal::kDefaultColour &&
+               view.background() == FakeTerminal::kDefaultColour;
     }
     bool IsRaw() const {
         const termios modes = pty.modesNow();
@@ -227,26 +231,107 @@ TEST(Robustness, KeysTypedBeforeTheStartAreKept) {
     EXPECT_TRUE(session.WaitForPrompt(kTemperatureRow, kTemperaturePrompt, kTemperatureColumn)) << session.Dump();
 }
 
-// The terminal's answers to the take-over's questions are no keys, whether they come at once or only after the
-// program has stopped waiting for them; the shape answered in time is the one given back at the end.
+// The terminal's answers to the take-over's questions, in every form and timing, against an empty first entry:
+// none of their bytes is typed, and the cursor shape answered (a steady underline, as an xterm configured so) is
+// the one given back at the end, however late it came. Each answer is typed in parts, with a pause before each
+// (longer than the escape delay where it is not 0).
+struct AnswerCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> parts;  // a pause in milliseconds, then bytes
+    int styleAfter;                                  // the shape given back: 4 where the answer told it
+    int endSignal = 0;                               // the end: the run-again prompt answered x, or this crash
+};
+
 TEST(Robustness, TheTerminalsAnswersAreNeverKeys) {
-    for (const bool inTime : {true, false}) {
-        SCOPED_TRACE(inTime ? "answered at once" : "answered after the wait");
-        testing::EmulatorProfile underline;
-        underline.cursorStyleAnswer = 4;  // a steady underline, as an xterm configured so
-        Session session(Answers{underline, inTime});
+    const std::string shape = "\x1bP1$r4 q\x1b\\";
+    const std::string kind = "\x1b[>41;379;0c";
+    const std::string attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    const AnswerCase cases[] = {
+        {"at once, 7-bit", {{0, shape + kind + attributes}}, 4},
+        {"8-bit introducers and terminators",
+         {{0,
+           "\x90"
+           "1$r4 q\x9c\x9b>41;379;0c\x9b?64;1c"}},
+         4},
+        {"a long answer", {{0, "\x1bP1$r" + std::string(60, '0') + "0004 q\x1b\\" + kind}}, 2},
+        {"split inside the shape's answer", {{0, "\x1bP1$r4"}, {200, " q\x1b\\" + kind}}, 4},
+        {"split inside the kind's answer", {{0, shape + "\x1b[>41;3"}, {200, "79;0c" + attributes}}, 4},
+        {"late, in two reads", {{1200, "\x1bP1$"}, {100, "r4 q\x1b\\" + kind + attributes}}, 4},
+        {"a nul inside",
+         {{0, "\x1bP1$r4\0 q\x1b\\"s + "\x1b[>41;\0"
+                                       "379;0c"s}},
+         4},
+        {"an escape inside", {{0, "\x1bP1$r\x1b[D\x1b\\" + kind}}, 2},
+        {"late, then a crash: its give-back knows the answer", {{300, shape + kind}}, 4, SIGSEGV},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(Answers{testing::EmulatorProfile{}, false});
         ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
-        if (!inTime) session.pty.Type(session.view.TakeAnswers());
+        EXPECT_EQ(session.view.count("DECRQSS"), 1);
+        EXPECT_EQ(session.view.count("DA2"), 1);
+        for (const auto& [pause, bytes] : c.parts) {
+            if (pause > 0) session.WaitFor([] { return false; }, std::chrono::milliseconds(pause));
+            session.pty.Type(bytes);
+        }
         session.pty.Type("12");
-        ASSERT_TRUE(session.WaitForPrompt(kVelocityRow, kVelocityPrompt + " 12", kVelocityColumn + 2))
-            << session.Dump();
-        session.pty.Type("\r20\rx\r");
+        if (!session.WaitForPrompt(kVelocityRow, kVelocityPrompt + " 12", kVelocityColumn + 2)) {
+            ADD_FAILURE() << "the entry is not just 12" << session.Dump();
+            continue;  // the next case
+        }
+        if (c.endSignal != 0) {
+            ::kill(session.pty.pid(), c.endSignal);
+        } else {
+            session.pty.Type("\r20\rx\r");
+        }
         ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
-        EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << session.Dump();
+        const int status = session.pty.process().end().status;
+        EXPECT_TRUE(c.endSignal != 0 ? KilledBy(status, c.endSignal) : ExitedWith(status, 0)) << session.Dump();
         EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
-        // In time: exactly the answered shape back; too late: the description's reset (xterm's, a steady block).
-        EXPECT_EQ(session.view.cursorStyle(), inTime ? 4 : 2) << session.Dump();
+        EXPECT_EQ(session.view.cursorStyle(), c.styleAfter) << session.Dump();
     }
+}
+
+// A pass pasted whole while bracketed paste is on (as the take-over sets it): its line ends (LF, CR LF) are typed as
+// Enter, the brackets are not typed, and the pass runs to its end as if typed.
+TEST(Robustness, APastedPassRunsAsTyped) {
+    Session session;
+    ASSERT_TRUE(session.WaitForVelocityPrompt()) << session.Dump();
+    EXPECT_TRUE(session.view.bracketedPaste());
+    session.pty.Type("\x1b[200~15\n20\r\n\x1b[201~");
+    ASSERT_TRUE(session.WaitFor([&] {
+        return session.Row(20).find("windchill temperature is -4 ") != std::string::npos;
+    })) << session.Dump();
+    EXPECT_EQ(session.Row(12), "      The wind velocity is  15  miles per hour.");
+    session.pty.Type("\x1b[200~x\n\x1b[201~");
+    ASSERT_TRUE(session.pty.process().WaitForEnd(kDeadline)) << "still running" << session.Dump();
+    EXPECT_TRUE(ExitedWith(session.pty.process().end().status, 0)) << session.Dump();
+    EXPECT_TRUE(session.WaitFor([&] { return session.DisplayPutBack(); })) << session.Dump();
+}
+
+// Inside GNU screen (on a pseudo-terminal whose output is recorded, as xterm would get it), nothing that screen would
+// hand on as text is asked: none of the questions' text reaches the terminal around screen.
+TEST(Robustness, InsideGnuScreenNoQuestionShowsAsText) {
+    const std::optional<std::string> screen = testing::FindInPath("screen");
+    if (!screen) GTEST_SKIP() << "GNU screen is not installed (Debian: apt-get install screen); skipped";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chill-screen-pty-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    const testing::ChildCommand command{{*screen, "-c", "/dev/null", "-q", "-T", "screen", kProgram},
+                                        {"TERM=xterm-256color", "LC_ALL=C", "SCREENDIR=" + dir.string()}};
+    PtyProgram pty(command, kRows, kColumns);
+    EXPECT_TRUE(
+        pty.WaitUntil([&] { return testing::TextOf(pty.output()).find("velocity? ") != std::string::npos; }, kDeadline))
+        << Tail(pty.output(), 600);
+    const std::string text = testing::TextOf(pty.output());
+    EXPECT_EQ(text.find("$q"), std::string::npos) << Escaped(text);
+    EXPECT_EQ(pty.output().find("\x1bP"), std::string::npos) << Tail(pty.output(), 600);
+    EXPECT_NE(text.find("velocity? "), std::string::npos) << Escaped(text);
+    pty.Type("15\r20\rx\r");  // the program's end ends screen's one window, and screen
+    EXPECT_TRUE(pty.process().WaitForEnd(kDeadline)) << Tail(pty.output(), 600);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 // Termination signals that were ignored when the program started (as under nohup, or for a job started in the

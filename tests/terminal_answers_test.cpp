@@ -4,56 +4,85 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/capability_strings.h"
+#include "terminal/key_decoder.h"
 #include "tests/test_support.h"
 
 namespace chill::terminal {
 namespace {
 
 using chill::testing::Escaped;
+using namespace std::string_literals;
 
-struct ScanCase {
+struct ReadCase {
     const char* name;
     std::string bytes;
-    bool complete;
     std::optional<int> cursorStyle;
     std::optional<int> kind;
-    std::string other;  // what is left for the key decoder, after Finish
+    std::vector<KeyCode> keys;  // what is left as keys
 };
 
-TEST(TerminalAnswers, AnswersAreTakenAndEverythingElseIsKept) {
-    const ScanCase cases[] = {
-        {"xterm", "\x1bP1$r2 q\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, 2, 41, ""},
-        {"kitty", "\x1bP1$r1 q\x1b\\\x1b[>1;4000;26c\x1b[?62;c", true, 1, 1, ""},
-        {"VTE: the terminal's own default", "\x1bP1$r0 q\x1b\\\x1b[>65;7000;1c\x1b[?65;1;9c", true, 0, 65, ""},
-        {"DEC's flag for a valid request", "\x1bP0$r4 q\x1b\\\x1b[?62c", true, 4, std::nullopt, ""},
-        {"rxvt-unicode: DA2 and DA1 only", "\x1b[>85;95;0c\x1b[?1;2c", true, std::nullopt, 85, ""},
-        {"st and tmux: DA1 only", "\x1b[?6c", true, std::nullopt, std::nullopt, ""},
-        {"a request the terminal does not know", "\x1bP0$r\x1b\\\x1b[?62c", true, std::nullopt, std::nullopt, ""},
-        {"an answer ended by BEL", "\x1bP1$r3 q\a\x1b[?62c", true, 3, std::nullopt, ""},
-        {"a shape out of range", "\x1bP1$r9 q\x1b\\\x1b[?62c", true, std::nullopt, std::nullopt, ""},
-        {"keys typed before, between and after", "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz", true, 2, std::nullopt,
-         "ab\x1b[D\rz"},
-        {"Esc and Alt keys", "\x1b\x1bx\x1bPx\x1b[?62c", true, std::nullopt, std::nullopt, "\x1b\x1bx\x1bPx"},
-        {"no answer yet: an unfinished one is given to the keys", "\x1bP1$r2", false, std::nullopt, std::nullopt,
-         "\x1bP1$r2"},
-        {"nothing at all", "", false, std::nullopt, std::nullopt, ""},
-        {"a DCS that is too long is no answer", "\x1bP" + std::string(80, '1') + "\x1b\\", false, std::nullopt,
-         std::nullopt, "\x1bP" + std::string(80, '1') + "\x1b\\"},
-        {"a control byte inside a DCS", "\x1bP1\r\x1b[?6c", true, std::nullopt, std::nullopt, "\x1bP1\r"},
+// The answers as the key decoder meets them among the keys, in one read and split at every byte: what they tell
+// reaches the sink, and nothing of them is a key.
+TEST(TerminalAnswers, AnswersAreReadAmongTheKeysAndAreNoKeys) {
+    const std::string xterm = "\x1bP1$r2 q\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    const ReadCase cases[] = {
+        {"xterm", xterm, 2, 41, {}},
+        {"xterm, 8-bit",
+         "\x90"
+         "1$r2 q\x9c\x9b>41;379;0c\x9b?64;1;2c",
+         2,
+         41,
+         {}},
+        {"kitty", "\x1bP1$r1 q\x1b\\\x1b[>1;4000;26c\x1b[?62;c", 1, 1, {}},
+        {"VTE: the terminal's own default", "\x1bP1$r0 q\x1b\\\x1b[>65;7000;1c\x1b[?65;1;9c", 0, 65, {}},
+        {"DEC's flag for a valid request", "\x1bP0$r4 q\x1b\\\x1b[?62c", 4, std::nullopt, {}},
+        {"rxvt-unicode: DA2 and DA1 only", "\x1b[>85;95;0c\x1b[?1;2c", std::nullopt, 85, {}},
+        {"a request the terminal does not know", "\x1bP0$r\x1b\\", std::nullopt, std::nullopt, {}},
+        {"an answer ended by BEL", "\x1bP1$r3 q\a", 3, std::nullopt, {}},
+        {"a nul inside",
+         "\x1bP1$r3\0 q\x1b\\\x1b[>8\0"
+         "5;1c"s,
+         3,
+         85,
+         {}},
+        {"a shape out of range", "\x1bP1$r9 q\x1b\\", std::nullopt, std::nullopt, {}},
+        {"an answer too long to read",
+         "\x1bP1$r" + std::string(100, '0') + "4 q\x1b\\",
+         std::nullopt,
+         std::nullopt,
+         {}},
+        {"keys typed before, between and after",
+         "ab\x1b[D\x1bP1$r2 q\x1b\\\r\x1b[?62cz",
+         2,
+         std::nullopt,
+         {'a', 'b', kKeyLeft, kKeyEnter, 'z'}},
     };
-    for (const ScanCase& c : cases) {
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        AnswerScanner scanner;
-        std::vector<std::uint8_t> other;
-        for (char byte : c.bytes) scanner.Feed(static_cast<std::uint8_t>(byte), other);
-        scanner.Finish(other);
-        EXPECT_EQ(scanner.answers().complete, c.complete);
-        EXPECT_EQ(scanner.answers().cursorStyle, c.cursorStyle);
-        EXPECT_EQ(scanner.answers().terminalKind, c.kind);
-        EXPECT_EQ(Escaped(std::string(other.begin(), other.end())), Escaped(c.other));
+        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+            TerminalAnswers told;
+            KeyDecoder decoder({}, [&](const TerminalAnswers& answers) { told = answers; });
+            std::vector<KeyCode> keys;
+            for (std::size_t i = 0; i < split; ++i) decoder.Feed(static_cast<std::uint8_t>(c.bytes[i]), keys);
+            // Between the reads the host waits the escape delay only where a key may be pending: after an ESC or
+            // an ESC [ (an answer's ESC alone can only be taken for the Esc key). Anywhere else it waits for the
+            // answer's end.
+            const std::string_view before = std::string_view(c.bytes).substr(0, split);
+            const bool atIntroducer = before.ends_with("\x1b") && split < c.bytes.size() && c.bytes[split] != '\\';
+            const bool keyPrefix = atIntroducer || before.ends_with("\x1b[") || before.ends_with("\x9b");
+            EXPECT_EQ(decoder.Pending() && !decoder.AwaitsEnd(), keyPrefix) << "split at " << split;
+            for (std::size_t i = split; i < c.bytes.size(); ++i)
+                decoder.Feed(static_cast<std::uint8_t>(c.bytes[i]), keys);
+            EXPECT_FALSE(decoder.Pending()) << "split at " << split;
+            EXPECT_EQ(told.cursorStyle, c.cursorStyle) << "split at " << split;
+            EXPECT_EQ(told.terminalKind, c.kind) << "split at " << split;
+            EXPECT_EQ(told, decoder.answers());
+            EXPECT_EQ(keys, c.keys) << "split at " << split;
+        }
     }
 }
 
@@ -69,29 +98,44 @@ struct ApplyCase {
 
 TEST(TerminalAnswers, TheAnswersDecideTheShapesAndTheirGiveBack) {
     const ApplyCase cases[] = {
-        {"answered: exactly that back", {true, 4, 41}, true, "\x1b[1 q", "\x1b[3 q", "\x1b[4 q", false},
-        {"answered without Ss (kitty, mlterm): shapes shown",
-         {true, 1, 1},
+        {"answered: exactly that back", {4, 41, 379}, true, "\x1b[1 q", "\x1b[3 q", "\x1b[4 q", false},
+        {"answered without Ss: shapes shown", {1, 41, 379}, false, "\x1b[1 q", "\x1b[3 q", "\x1b[1 q", false},
+        {"mlterm: a steady block for the underline it cannot show",
+         {2, 24, 279},
+         false,
+         "\x1b[1 q",
+         "\x1b[2 q",
+         "\x1b[2 q",
+         false},
+        {"kitty: 1 while nothing is set, its configured shape back",
+         {1, 1, 4026},
          false,
          "\x1b[1 q",
          "\x1b[3 q",
+         "\x1b[0 q",
+         false},
+        {"kitty set to a blinking block by a program before: that back",
+         {2, 1, 4026},
+         false,
          "\x1b[1 q",
+         "\x1b[3 q",
+         "\x1b[2 q",
          false},
         {"rxvt-unicode: its default back, a cursor colour",
-         {true, std::nullopt, 85},
+         {std::nullopt, 85, 95},
          false,
          "\x1b[1 q",
          "\x1b[3 q",
          "\x1b[2 q",
          true},
         {"not answered: the description's",
-         {true, std::nullopt, std::nullopt},
+         {std::nullopt, std::nullopt, std::nullopt},
          true,
          "<Ss 1>",
          "<Ss 3>",
          "<Se>",
          false},
-        {"not answered and no Ss: no shapes", {false, std::nullopt, 84}, false, "", "", "", false},
+        {"not answered and no Ss: no shapes", {std::nullopt, 84, 0}, false, "", "", "", false},
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,8 +157,15 @@ TEST(TerminalAnswers, TheAnswersDecideTheShapesAndTheirGiveBack) {
     }
 }
 
-TEST(TerminalAnswers, TheQuestionsEndWithTheOneEveryTerminalAnswers) {
-    EXPECT_EQ(Escaped(TakeOverQuestions()), Escaped("\x1bP$q q\x1b\\\x1b[>c\x1b[c"));
+TEST(TerminalAnswers, GnuScreenIsNotAskedWhatItShowsAsText) {
+    EXPECT_EQ(Escaped(TakeOverQuestions()), Escaped("\x1bP$q q\x1b\\\x1b[>c"));
+    EXPECT_EQ(Escaped(TakeOverQuestions(false)), Escaped("\x1b[>c"));
+    EXPECT_TRUE(IsGnuScreen("screen", nullptr));
+    EXPECT_TRUE(IsGnuScreen("screen.xterm-256color", nullptr));
+    EXPECT_TRUE(IsGnuScreen("xterm-256color", "1234.pts-0.host"));
+    EXPECT_FALSE(IsGnuScreen("xterm-256color", ""));
+    EXPECT_FALSE(IsGnuScreen("tmux-256color", nullptr));
+    EXPECT_FALSE(IsGnuScreen(nullptr, nullptr));
 }
 
 struct CapabilityCase {

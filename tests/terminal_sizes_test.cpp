@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/screen_view.h"
+#include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_answers.h"
 #include "tests/fake_terminal.h"
@@ -27,12 +28,11 @@ struct Rig {
     // The take-over's questions, and the terminal's answers given to the renderer, as the host does.
     void Ask() {
         terminal.Feed(TakeOverQuestions());
-        AnswerScanner scanner;
-        std::vector<std::uint8_t> other;
-        for (char byte : terminal.TakeAnswers()) scanner.Feed(static_cast<std::uint8_t>(byte), other);
-        scanner.Finish(other);
-        EXPECT_TRUE(other.empty());
-        renderer.TakeAnswers(scanner.answers());
+        KeyDecoder decoder({}, [&](const TerminalAnswers& answers) { renderer.TakeAnswers(answers); });
+        std::vector<KeyCode> keys;
+        for (char byte : terminal.TakeAnswers()) decoder.Feed(static_cast<std::uint8_t>(byte), keys);
+        EXPECT_TRUE(keys.empty());
+        EXPECT_FALSE(decoder.Pending());
     }
     template <typename Step>
     std::string Feed(Step step) {
@@ -264,7 +264,7 @@ TEST(TerminalSizes, TheShellsNextLineStartsInItsOwnColours) {
         }
         EXPECT_EQ(rig.terminal.at(test.textRow, 10).codePoint, U't') << "the program's text stays";
         // Colours are reset before anything that starts the shell's line.
-        EXPECT_LT(sent.find("\x1b[0m"), sent.find("\x1b[J")) << Escaped(sent);
+        EXPECT_LT(sent.find("\x1b[m"), sent.find("\x1b[J")) << Escaped(sent);
     }
 }
 
@@ -317,10 +317,8 @@ TEST(TerminalSizes, At80x24TheKeyLabelsAreSeenOnTheLastRow) {
 // After a glyph in the last column kitty counts a cursor-left from one column further right than xterm does: no
 // relative move starts there, so both show the same cells.
 TEST(TerminalSizes, MovesFromTheLastColumnAgreeOnEveryEmulator) {
-    chill::testing::EmulatorProfile kitty;
-    kitty.name = "kitty";
-    kitty.cursorPastLastColumn = true;
-    for (const chill::testing::EmulatorProfile& profile : {chill::testing::EmulatorProfile{}, kitty}) {
+    for (const chill::testing::EmulatorProfile& profile :
+         {chill::testing::emulators::kXterm, chill::testing::emulators::kKitty}) {
         SCOPED_TRACE(profile.name);
         Rig rig(25, 80, {}, profile);
         rig.screen.ClearScreen();
@@ -363,26 +361,28 @@ struct EmulatorCase {
     const char* name;
     chill::testing::EmulatorProfile profile;
     bool describedShapes;  // the description has Ss and Se (xterm's)
-    bool insertShapeShown;
-    int styleAfter;  // the cursor style after the end (-1: none sent)
+    int overwriteStyle;    // the cursor style shown in overwrite mode (-1: none sent)
+    int insertStyle;       // in insert mode
+    int styleAfter;        // the cursor style after the end (-1: none sent)
     bool cursorColour;
+    bool handedBack = true;  // the cursor's shape and colour after the end as the user had them
 };
 
-// Each emulator as it answers the take-over's questions: the insert shape where it can show one, its own shape
-// back at the end, and the cursor's colour where it would vanish.
+// Each emulator as it answers the take-over's questions (the answers recorded from the real emulators, each with a
+// cursor of its own configured where it has one): the program's shapes where it can show them, its own shape back
+// at the end, and the cursor's colour where it would vanish.
 TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
-    using chill::testing::EmulatorProfile;
+    namespace emulators = chill::testing::emulators;
     const EmulatorCase cases[] = {
-        {"xterm with an underline cursor configured", EmulatorProfile{"xterm", false, 4, "\x1b[>41;379;0c"}, true, true,
-         4, false},
-        {"kitty: answers, no Ss", EmulatorProfile{"kitty", true, 1, "\x1b[>1;4000;26c"}, false, true, 1, false},
-        {"mlterm: answers, no Ss", EmulatorProfile{"mlterm", false, 2, ""}, false, true, 2, false},
-        {"VTE: its default", EmulatorProfile{"VTE", false, 0, "\x1b[>65;7000;1c"}, true, true, 0, false},
-        {"rxvt-unicode: tells its kind only", EmulatorProfile{"rxvt-unicode", false, -1, "\x1b[>85;95;0c"}, false, true,
-         2, true},
-        {"st: answers DA1 only, Ss in its description", EmulatorProfile{"st", false, -1, ""}, true, true, 2, false},
-        {"tmux: answers DA1 only", EmulatorProfile{"tmux", false, -1, "\x1b[>84;0;0c"}, true, true, 2, false},
-        {"no shapes at all", EmulatorProfile{"linux", false, -2, ""}, false, false, -1, false},
+        {"xterm with an underline cursor configured", emulators::kXterm, true, 3, 1, 4, false},
+        {"kitty with a beam configured: 0 gives it back", emulators::kKitty, false, 3, 1, 0, false},
+        {"mlterm: a steady block for the underline it cannot show", emulators::kMlterm, false, 2, 1, 2, false},
+        {"VTE (lxterminal): its configured shape", emulators::kVte, true, 3, 1, 0, false},
+        // An underline configured comes back as a block, and the colour stays.
+        {"rxvt-unicode with an underline configured", emulators::kRxvtUnicode, false, 3, 1, 2, true, false},
+        {"st: answers DA1 only, Ss in its description", emulators::kSt, true, 3, 1, 2, false},
+        {"tmux: tells its kind only", emulators::kTmux, true, 3, 1, 2, false},
+        {"no shapes at all", emulators::kNoShapes, false, -1, -1, -1, false},
     };
     for (const EmulatorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,12 +397,14 @@ TEST(TerminalSizes, EveryEmulatorGetsItsOwnCursorBack) {
         rig.screen.ClearScreen();
         PromptAt(rig.screen, 10, 47);
         rig.Present(CursorShape::HalfBlock);  // the insert shape
-        EXPECT_EQ(rig.terminal.cursorStyle(), c.insertShapeShown ? 1 : -1);
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.insertStyle);
         rig.Present(CursorShape::Underline);
+        EXPECT_EQ(rig.terminal.cursorStyle(), c.overwriteStyle);
         EXPECT_EQ(rig.terminal.cursorColour().empty(), !c.cursorColour);
         const std::string sent = rig.End();
         EXPECT_EQ(rig.terminal.cursorStyle(), c.styleAfter) << Escaped(sent);
-        EXPECT_TRUE(rig.terminal.cursorColour().empty()) << Escaped(sent);
+        const testing::TerminalModes after = rig.terminal.Modes();
+        EXPECT_EQ(after.ownCursorShape && after.ownCursorColour, c.handedBack) << Escaped(sent);
     }
 }
 

@@ -4,7 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { PosixProgram, launchBrowser, openPage, pageScreen, sameScreens, servePage, waitForRow } from "./support.mjs";
+import { PosixProgram, kCodePage, launchBrowser, openPage, pageScreen, sameScreens, servePage, waitForRow }
+    from "./support.mjs";
 
 // Keys by the program's names, as Playwright presses them and as tmux sends them.
 const kKeys = {
@@ -48,17 +49,6 @@ async function type(page, posix, steps) {
   }
 }
 
-// The glyphs of code page 437, byte by byte (0, 32 and 255 are blanks).
-const kCodePage = [
-  " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
-  " !\u0022#$%&'()*+,-./0123456789:;<=>?",
-  "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\u005C]^_",
-  "`abcdefghijklmnopqrstuvwxyz{|}~⌂",
-  "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
-  "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-  "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
-  "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ",
-].join("");
 
 let server;
 let browser;

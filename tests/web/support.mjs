@@ -6,6 +6,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { delimiter, dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -14,22 +15,46 @@ export const pageDir = resolve(process.env.CHILL_WEB_PAGE ?? join(sourceDir, "bu
 export const posixProgram = resolve(process.env.CHILL_PROGRAM ?? join(sourceDir, "build", "chill"));
 export const kDeadlineMs = 30000;
 
-// --- The page, served as static files ----------------------------------------------------------------------
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
+// The glyphs of code page 437, byte by byte (0, 32 and 255 are blanks).
+export const kCodePage = [
+  " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
+  " !\u0022#$%&'()*+,-./0123456789:;<=>?",
+  "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\u005C]^_",
+  "`abcdefghijklmnopqrstuvwxyz{|}~⌂",
+  "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
+  "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+  "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
+  "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ",
+].join("");
 
-export async function servePage(folder = pageDir) {
+// --- The page, served as static files ----------------------------------------------------------------------
+const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+                ".woff2": "font/woff2", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
+                ".txt": "text/plain"};
+
+// Options: `headers` sent with every response (a Content-Security-Policy, say), `missing` the names (as "chill.js")
+// answered 404 as if absent. Every request's path is kept in `requests`; `close()` also ends the connections
+// kept alive, so that the page is offline at once.
+export async function servePage(folder = pageDir, {headers = {}, missing = []} = {}) {
+  const requests = [];
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    requests.push(name);
     const path = join(folder, name.endsWith("/") ? name + "index.html" : name);
-    if (!path.startsWith(folder) || !existsSync(path) || !statSync(path).isFile()) {
-      response.writeHead(404).end();
+    if (!path.startsWith(folder) || !existsSync(path) || !statSync(path).isFile() ||
+        missing.includes(name.slice(1))) {
+      response.writeHead(404, headers).end();
       return;
     }
-    response.writeHead(200, {"Content-Type": kTypes[extname(path)] ?? "application/octet-stream"});
+    response.writeHead(200, {...headers, "Content-Type": kTypes[extname(path)] ?? "application/octet-stream"});
     response.end(readFileSync(path));
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {url: `http://127.0.0.1:${server.address().port}/`, requests,
+          close: () => {
+            server.close();
+            server.closeAllConnections();
+          }};
 }
 
 // --- The browser -------------------------------------------------------------------------------------------
@@ -224,4 +249,56 @@ export async function sameScreens(page, posix, {cursor = true} = {}) {
     if (differences.length === 0 || Date.now() > deadline) return differences;
     await new Promise((next) => setTimeout(next, 50));
   }
+}
+
+// --- Pixels --------------------------------------------------------------------------------------------------
+// A PNG as the page's screenshots make it (8-bit RGB or RGBA, not interlaced) decoded to {width, height, pixel}:
+// pixel(x, y) is [r, g, b].
+export function decodePng(buffer) {
+  let offset = 8;
+  let header = null;
+  const data = [];
+  while (offset < buffer.length) {
+    const length = buffer.readUInt32BE(offset);
+    const type = buffer.toString("latin1", offset + 4, offset + 8);
+    const body = buffer.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      header = {width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9],
+                interlace: body[12]};
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  if (header === null || header.depth !== 8 || ![2, 6].includes(header.colour) || header.interlace !== 0) {
+    throw new Error(`decodePng: an unexpected PNG ${JSON.stringify(header)}`);
+  }
+  const channels = header.colour === 6 ? 4 : 3;
+  const stride = header.width * channels;
+  const raw = inflateSync(Buffer.concat(data));
+  const pixels = Buffer.alloc(stride * header.height);
+  for (let y = 0; y < header.height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        predicted = a <= b && a <= c ? left : b <= c ? up : upLeft;
+      }
+      pixels[y * stride + i] = (line[i] + predicted) & 255;
+    }
+  }
+  return {
+    width: header.width,
+    height: header.height,
+    pixel: (x, y) => [...pixels.subarray(y * stride + x * channels, y * stride + x * channels + 3)],
+  };
 }
