@@ -7,6 +7,8 @@
 namespace chill {
 
 extern const std::string_view kHelpText;
-extern const std::string_view kVersionText;  // the version from the build (project() in CMakeLists.txt)
+extern const std::string_view kVersionText;
+// The Windows program's help (`chill /?`): its own usage, example and exit codes as Windows shows them.
+extern const std::string_view kWindowsHelpText;  // the version from the build (project() in CMakeLists.txt)
 
 }  // namespace chill

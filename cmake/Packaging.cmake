@@ -33,8 +33,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What Debian's packages do that the install step does not: the manual page compressed, the changelog beside the
 # copyright file.
-set(CHILL_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set(CHILL_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 configure_file(packaging/debian-files.cmake.in ${PROJECT_BINARY_DIR}/debian-files.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/debian-files.cmake)
+
+# The packages' file times: SOURCE_DATE_EPOCH when cpack runs, or else the time of the commit the build was
+# configured from, so that the same sources give the same package.
+set(CHILL_SOURCE_DATE_EPOCH "")
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE CHILL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/cpack-options.cmake CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "@CHILL_SOURCE_DATE_EPOCH@" STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "@CHILL_SOURCE_DATE_EPOCH@")
+endif()
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 
 include(CPack)

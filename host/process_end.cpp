@@ -13,11 +13,13 @@ std::string ModesFailure(std::string_view action, std::string_view reason) {
     return "cannot " + std::string(action) + " the terminal's modes: " + std::string(reason);
 }
 
-std::string CannotShowScreenFailure(std::string_view term) {
+std::string CannotShowScreenFailure(std::string_view term, ScreenRefusal why) {
     std::string line = "this terminal (TERM=";
     line += term;
+    line += why == ScreenRefusal::NoAnsiSequences ? ") does not take the ANSI sequences that draw the screen"
+                                                  : ") cannot move its cursor";
     line +=
-        ") cannot move its cursor, so it cannot show the screen; run the program in another terminal, or "
+        ", so it cannot show the screen; run the program in another terminal, or "
         "with its input and output redirected (chill < keys.txt > out.txt)";
     return line;
 }

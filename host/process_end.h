@@ -18,8 +18,11 @@ std::string WriteFailure(std::string_view reason);  // "write error: <reason>"
 std::string ReadFailure(std::string_view reason);   // "read error: <reason>"
 // A termios call on the terminal that failed: "cannot <action> the terminal's modes: <reason>" (read, set, restore).
 std::string ModesFailure(std::string_view action, std::string_view reason);
-// A terminal that cannot move its cursor (TERM=dumb, a hard-copy terminal) is refused before anything changes.
-std::string CannotShowScreenFailure(std::string_view term);
+// Why a terminal cannot show the screen: it cannot move its cursor (TERM=dumb, a hard-copy terminal), or it moves it
+// with sequences of its own and does not take the ANSI ones the program writes (TERM=vt52).
+enum class ScreenRefusal : unsigned char { CannotMoveCursor, NoAnsiSequences };
+// Such a terminal is refused before anything changes.
+std::string CannotShowScreenFailure(std::string_view term, ScreenRefusal why);
 
 // Raises the program end of a host failure; never returns.
 [[noreturn]] void EndOnHostFailure(std::string failure);

@@ -160,7 +160,8 @@ int RunProgram(char** argv, const Program& program) {
         if (description.cannotShowScreen) {
             if (separateDisplay) ::close(separateDisplay->fd());
             const char* term = std::getenv("TERM");
-            WriteToStandardError(FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "")));
+            WriteToStandardError(
+                FailureReport(name, CannotShowScreenFailure(term != nullptr ? term : "", description.refusal)));
             return kExitHostFailure;
         }
         description.capabilities.cursorShapeQuestionShowsAsText =

@@ -135,6 +135,7 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
     if (term == nullptr || *term == '\0') return description;
     if (terminal::CannotShowScreenByName(term)) {
         description.cannotShowScreen = true;
+        if (terminal::TakesNoAnsiSequencesByName(term)) description.refusal = ScreenRefusal::NoAnsiSequences;
         return description;
     }
     int status = 0;
@@ -147,6 +148,7 @@ TerminalDescription DescribeTerminal(const char* term, int fd) {
     if (::tigetflag("hc") > 0 || !address || !terminal::IsAnsiCursorAddress(*address)) {
         // Hard copy, no cursor address, or one in another form than the ANSI one the program writes (vt52).
         description.cannotShowScreen = true;
+        if (::tigetflag("hc") <= 0 && address) description.refusal = ScreenRefusal::NoAnsiSequences;
     } else {
         terminal::Capabilities& capabilities = description.capabilities;
         capabilities.backgroundColourErase = ::tigetflag("bce") > 0;

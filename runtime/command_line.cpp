@@ -9,6 +9,7 @@ std::optional<std::string_view> CommandLineReply(int argc, const char* const* ar
         const std::string_view argument = argv[index];
         if (argument == "--") break;
         if (argument == "--help") return texts.help;
+        if (texts.windowsHelpOptions && (argument == "/?" || argument == "-h")) return texts.help;
         if (argument == "--version") return texts.version;
     }
     return std::nullopt;

@@ -86,4 +86,6 @@ bool CannotShowScreenByName(std::string_view term) {
     return false;
 }
 
+bool TakesNoAnsiSequencesByName(std::string_view term) { return term == "vt50" || term == "vt50h" || term == "vt52"; }
+
 }  // namespace chill::terminal

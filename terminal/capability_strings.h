@@ -28,5 +28,7 @@ bool IsAnsiCursorAddress(std::string_view expanded);
 // The terminals that cannot show the screen, known by name without their description: those that cannot move
 // their cursor (dumb, hard-copy) and those that do not take the ANSI sequences (vt52).
 bool CannotShowScreenByName(std::string_view term);
+// Those of them that move their cursor with sequences of their own, not the ANSI ones (vt50, vt50h, vt52).
+bool TakesNoAnsiSequencesByName(std::string_view term);
 
 }  // namespace chill::terminal

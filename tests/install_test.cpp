@@ -97,7 +97,19 @@ TEST(Install, PutsProgramAndManualPageUnderThePrefixAndTheProgramRuns) {
     ASSERT_TRUE(fs::is_regular_file(installedProgram)) << install.output;
     ASSERT_TRUE(fs::is_regular_file(installedPage)) << install.output;
     EXPECT_EQ(::access(installedProgram.c_str(), X_OK), 0) << "the installed program is executable";
-    EXPECT_EQ(ReadFile(installedPage), ReadFile(kSourceDir / "chill.1")) << "the page is installed unchanged";
+    // The page is installed as written, but for its header, which names the build's version.
+    std::string page = ReadFile(kSourceDir / "chill.1");
+    const std::size_t header = page.find("\n.TH CHILL 1 ");
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t name = page.find("\"chill ", header);
+    const std::size_t nameEnd = page.find('"', name + 1);
+    ASSERT_LT(nameEnd, page.find('\n', header + 1));
+    page.replace(name, nameEnd + 1 - name, std::string("\"chill ") + CHILL_VERSION + "\"");
+    EXPECT_EQ(ReadFile(installedPage), page);
+    // And the copyright file, with the licence's text.
+    const std::string copyright = ReadFile(prefix / "share" / "doc" / "chill" / "copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos) << copyright;
 
     const fs::path input = scratch.path() / "keys";
     WriteFile(input, "15\r20\rx\r");

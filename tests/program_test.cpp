@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calculator/calculator_loop.h"
+#include "runtime/command_line.h"
 #include "tests/test_support.h"
 
 namespace chill {
@@ -337,6 +338,38 @@ TEST(RunTimeFrame, PlainLineEndsMoveTheScreenCursor) {
     EXPECT_EQ(screen.cursorRow(), 24);
     EXPECT_EQ(screen.cursorColumn(), 1);
     EXPECT_EQ(Trimmed(screen, 10), "") << "nothing is written on the screen";
+}
+
+// The options that answer with a text: GNU's two everywhere, and on Windows `/?` and `-h` for the help as well;
+// the first that counts wins, nothing after `--`, and every other argument is ignored.
+TEST(CommandLine, OptionsThatAnswerWithATextAndTheWindowsHelpOptions) {
+    struct Case {
+        std::vector<const char*> arguments;  // after the program's name
+        const char* posix;                   // the reply: "help", "version" or "" for none
+        const char* windows;
+    };
+    const Case cases[] = {
+        {{"--help"}, "help", "help"},
+        {{"--version"}, "version", "version"},
+        {{"/?"}, "", "help"},
+        {{"-h"}, "", "help"},
+        {{"-h", "--version"}, "version", "help"},
+        {{"--", "/?"}, "", ""},
+        {{"/h"}, "", ""},
+        {{"-?"}, "", ""},
+        {{"/?x"}, "", ""},
+        {{"15", "20"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"chill"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(std::string(c.arguments[0]) + (c.arguments.size() > 1 ? std::string(" ") + c.arguments[1] : ""));
+        for (const bool windows : {false, true}) {
+            const auto reply =
+                CommandLineReply(static_cast<int>(argv.size()), argv.data(), {"help", "version", windows});
+            EXPECT_EQ(reply.value_or(""), windows ? c.windows : c.posix) << (windows ? "Windows" : "POSIX");
+        }
+    }
 }
 
 }  // namespace

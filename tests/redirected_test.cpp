@@ -387,11 +387,16 @@ TEST(RedirectedStreams, OutputThatCannotBeWrittenEndsTheProgram) {
 }
 
 // --help and --version print their text on standard output and end with status 0, without reading a key; the
-// first of them counts, and none after "--". Every other argument is ignored: the pass runs as without it.
+// first of them counts, and none after "--". Every other argument is ignored: the pass runs as without it. The
+// Windows program has a help of its own, which /? and -h show as well.
 TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
+    const bool windowsProgram = kProgram != CHILL_BINARY;  // tools/windows-tests names chill.exe under Wine
     const std::string version = std::string("chill ") + CHILL_VERSION + "\n";
-    const std::string help = "Usage: chill [OPTION]\n";
+    const std::string help = windowsProgram
+                                 ? "Computes the wind-chill temperature on a full screen of 80 by 25 in colour.\n"
+                                 : "Usage: chill [OPTION]\n";
     const std::string pass = Pass15And20("x");
+    const std::string& windowsHelp = windowsProgram ? help : pass;
     struct Case {
         std::vector<std::string> arguments;
         const std::string& expected;  // the whole output, or for the two texts its first line
@@ -402,7 +407,8 @@ TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
         {{"--help", "--version"}, help},
         {{"ignored", "--version", "--help"}, version},
         {{"--", "--help"}, pass},
-        {{"-h"}, pass},
+        {{"-h"}, windowsHelp},
+        {{"/?"}, windowsHelp},
         {{"-V"}, pass},
         {{"--versio"}, pass},
         {{"--version=1"}, pass},
@@ -427,17 +433,29 @@ TEST(RedirectedStreams, HelpAndVersionAnswerEveryOtherArgumentIsIgnored) {
         EXPECT_EQ(text.back(), '\n');
         EXPECT_EQ(text.find("Wind-Chill"), std::string::npos) << "no pass runs: " << Escaped(text);
     }
-    // The whole help names both options and the manual page.
+    // The whole help names the options and where to read on: the POSIX one the manual page, the Windows one its
+    // exit codes as %ERRORLEVEL% shows them.
     std::string text = RunProgram({.arguments = {"--help"}}).output;
-    for (const char* part : {"--help ", "--version ", "chill(1)"})
-        EXPECT_NE(text.find(part), std::string::npos) << part;
-    // A text that cannot be written: one line on standard error and status 1.
+    const std::vector<const char*> parts = windowsProgram
+                                               ? std::vector<const char*>{"/?", "--version", "-1073741510"}
+                                               : std::vector<const char*>{"--help ", "--version ", "chill(1)"};
+    for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
+    if (windowsProgram) {
+        EXPECT_EQ(text.find("printf"), std::string::npos) << "no POSIX shell in the Windows help";
+    }
+    // A text that cannot be written: one line on standard error and status 1, worded as a run's write error.
     if (::access("/dev/full", W_OK) == 0) {
         const Finished full = RunProgram({.arguments = {"--version"}, .outputKind = OutputKind::DevFull});
         EXPECT_EQ(full.ending, "exit 1");
         std::string errors = full.errors;
         std::erase(errors, '\r');  // the Windows program's line end is CR LF
-        EXPECT_EQ(Escaped(errors), "chill: write error\\n");
+        EXPECT_NE(errors.find(": write error: "), std::string::npos) << Escaped(errors);
+        // The POSIX program names the same reason as in a run (the Windows one takes the system's message there).
+        if (kProgram == CHILL_BINARY) {
+            const Finished run = RunProgram({.input = kNormalRun, .outputKind = OutputKind::DevFull});
+            EXPECT_EQ(Escaped(errors), Escaped(run.errors));
+            EXPECT_EQ(Escaped(errors), Escaped(kProgram + ": write error: No space left on device\n"));
+        }
     }
 }
 

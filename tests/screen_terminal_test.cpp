@@ -211,6 +211,16 @@ TEST(GnuScreen, EveryBlankOfTheProgramsAreaIsBlackWithoutBackgroundColourErase) 
         (std::filesystem::temp_directory_path() / ("chill-screen-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
+    // However the test ends, screen's session is ended and its folder removed: screen outlives the tmux pane
+    // that shows it (it detaches when the pane goes), and would keep its window's sleep for ten minutes.
+    struct EndScreen {
+        std::string dir;
+        ~EndScreen() {
+            RunCommand("SCREENDIR=" + Quoted(dir) + " screen -X quit");
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } endScreen{dir};
     // Inside screen, the program's own status and modes are recorded; the pane then shows what screen draws.
     const std::string inner = "stty -g > " + dir + "/pre; " + kProgram + "; echo $? > " + dir + "/rc.tmp; mv " + dir +
                               "/rc.tmp " + dir + "/rc; stty -g > " + dir + "/post; exec sleep 600";
@@ -233,20 +243,19 @@ TEST(GnuScreen, EveryBlankOfTheProgramsAreaIsBlackWithoutBackgroundColourErase) 
     for (const PaneCell& cell : cells[static_cast<std::size_t>(cursorRow - 1)]) {
         EXPECT_EQ(cell.background, -1) << "the shell's line, row " << cursorRow << session.Dump();
     }
-    session.Tmux("kill-server");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 struct TermCase {
     const char* name;
     std::string term;
     bool refused;
+    const char* reason = "";  // what the refusal says the terminal lacks
 };
 
 TEST(TermValues, ATerminalThatCannotMoveItsCursorIsRefusedAndAnUnknownOneWorks) {
     const TermCase cases[] = {
-        {"TERM=dumb", "TERM=dumb", true},
+        {"TERM=dumb", "TERM=dumb", true, ") cannot move its cursor, so it cannot show the screen"},
+        {"TERM=vt52", "TERM=vt52", true, ") does not take the ANSI sequences that draw the screen, so it cannot"},
         {"an unknown TERM", "TERM=no-such-terminal-here", false},
         {"TERM unset", "-u TERM", false},
     };
@@ -262,7 +271,7 @@ TEST(TermValues, ATerminalThatCannotMoveItsCursorIsRefusedAndAnUnknownOneWorks) 
             std::ifstream in(dir + "/err");
             std::string line;
             std::getline(in, line);
-            EXPECT_NE(line.find("cannot show the screen"), std::string::npos) << line;
+            EXPECT_NE(line.find(test.reason), std::string::npos) << line;
             EXPECT_NE(line.find("redirected"), std::string::npos) << line;
             for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
         } else {
@@ -314,7 +323,9 @@ TEST(TermValues, HostileDescriptionsAreHandledSafely) {
     TmuxSession vt52("env TERMINFO=" + terminfo.path().string() + " TERM=chill-vt52 " + kProgram + " 2> " +
                      (terminfo.path() / "err").string());
     EXPECT_EQ(vt52.ExitStatus(kDeadline), 1) << vt52.Dump();
-    EXPECT_NE(ReadFile(terminfo.path() / "err").find("cannot show the screen"), std::string::npos);
+    EXPECT_NE(ReadFile(terminfo.path() / "err").find("(TERM=chill-vt52) does not take the ANSI sequences"),
+              std::string::npos)
+        << ReadFile(terminfo.path() / "err");
 }
 
 // With the terminfo database out of sight (a private mount namespace with empty directories over it, as on a
@@ -337,7 +348,9 @@ TEST(TermValues, WithoutTheDatabaseDumbTerminalsAreStillRefused) {
                                    "TERMINFO_DIRS= exec " + kProgram + " 2> " + err));
         if (refused) {
             EXPECT_EQ(session.ExitStatus(kDeadline), 1) << session.Dump();
-            EXPECT_NE(ReadFile(err).find("cannot show the screen"), std::string::npos) << ReadFile(err);
+            const char* reason =
+                std::string(term) == "vt52" ? "does not take the ANSI sequences" : "cannot move its cursor";
+            EXPECT_NE(ReadFile(err).find(reason), std::string::npos) << ReadFile(err);
             for (const std::string& row : session.Screen()) EXPECT_EQ(row.find("Frostline"), std::string::npos);
         } else {
             ASSERT_TRUE(session.WaitFor([&] { return CursorAfter(session, "wind velocity? "); }, kDeadline))

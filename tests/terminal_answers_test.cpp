@@ -200,6 +200,8 @@ TEST(CapabilityStrings, ParametersOfOtherKindsAndPaddingAreNeverUsed) {
 TEST(CapabilityStrings, TerminalsThatCannotShowTheScreenAreKnownByName) {
     for (const char* term : {"dumb", "glasstty", "lpr", "printer", "tty33", "tty43", "vt52", "vt50h"}) {
         EXPECT_TRUE(CannotShowScreenByName(term)) << term;
+        // Only the VT50s and the VT52 move their cursor, with sequences of their own.
+        EXPECT_EQ(TakesNoAnsiSequencesByName(term), std::string_view(term).starts_with("vt5")) << term;
     }
     for (const char* term : {"xterm", "vt100", "vt220", "linux", "dumb-emacs-ansi", "st-256color", ""}) {
         EXPECT_FALSE(CannotShowScreenByName(term)) << term;

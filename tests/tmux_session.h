@@ -61,7 +61,15 @@ public:
         Tmux("set-option -g escape-time 0");
         Tmux("set-option -g status off");
     }
-    ~TmuxSession() { Tmux("kill-server"); }
+    // The server ends, and its socket is removed from tmux's folder, where a server that is killed leaves it.
+    ~TmuxSession() {
+        Tmux("kill-server");
+        const char* folder = std::getenv("TMUX_TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(folder != nullptr && *folder != '\0' ? folder : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid())) / socket_,
+                                ignored);
+    }
 
     std::string Tmux(const std::string& arguments) const { return RunCommand("tmux -L " + socket_ + " " + arguments); }
 
@@ -192,7 +200,7 @@ private:
 #endif
     }
 
-    std::string socket_;
+    std::string socket_;  // the name of the server's socket in tmux's folder
     TempDir dir_{"chill-tmux"};
 };
 

@@ -1,10 +1,12 @@
 // The Windows program on a console: Wine's console in a private tmux server, driven like the POSIX program's
 // terminal tests. CHILL_WINDOWS_PROGRAM names a command that starts chill.exe (tools/windows-tests makes one);
-// without it these tests are skipped. The tests of other window sizes, of redirected input and of the ends also
-// need CHILL_WINDOWS_HELPER, a command that starts the console helper (tests/windows/console_helper.cpp), and
-// CHILL_WINDOWS_EXE, chill.exe's path as Windows programs name it. The test of Wine's console window (its own
-// window, not a terminal) needs CHILL_WINDOWS_CONSOLE_WINDOW, a command that starts Wine's console program, with
-// Xvfb and xdotool.
+// without it, the commands that the test run's Wine fixture made (tests/windows/wine_fixture.sh, for the
+// cross build in build-windows) are used, and where there are none these tests are skipped with its reason. The
+// tests of other window sizes, of redirected input and of the ends also need CHILL_WINDOWS_HELPER, a command that
+// starts the console helper (tests/windows/console_helper.cpp), and CHILL_WINDOWS_EXE, chill.exe's path as
+// Windows programs name it. The test of Wine's console window (its own window, not a terminal) needs
+// CHILL_WINDOWS_CONSOLE_WINDOW (or the fixture's), a command that starts Wine's console program, with Xvfb and
+// xdotool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,12 +31,32 @@ constexpr std::chrono::seconds kStartDeadline{30};
 class WindowsConsole : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* command = std::getenv("CHILL_WINDOWS_PROGRAM");
-        if (command == nullptr || *command == '\0') GTEST_SKIP() << "CHILL_WINDOWS_PROGRAM is not set";
-        program_ = command;
-        const char* exe = std::getenv("CHILL_WINDOWS_EXE");
-        if (exe != nullptr) exe_ = exe;
+        const auto variable = [](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(value != nullptr ? value : "");
+        };
+        program_ = variable("CHILL_WINDOWS_PROGRAM");
+        if (!program_.empty()) {
+            helper_ = variable("CHILL_WINDOWS_HELPER");
+            exe_ = variable("CHILL_WINDOWS_EXE");
+            consoleWindow_ = variable("CHILL_WINDOWS_CONSOLE_WINDOW");
+            return;
+        }
+        const std::filesystem::path wine = CHILL_WINE_FIXTURE;
+        if (std::filesystem::exists(wine / "chill-under-wine")) {
+            program_ = (wine / "chill-under-wine").string();
+            helper_ = (wine / "helper-under-wine").string();
+            if (std::filesystem::exists(wine / "console-window-under-wine")) {
+                consoleWindow_ = (wine / "console-window-under-wine").string();
+            }
+            exe_ = FirstLine(testing::ReadFile(wine / "exe"));
+            return;
+        }
+        std::string reason = FirstLine(testing::ReadFile(wine / "unavailable"));
+        if (reason.empty()) reason = "no Wine fixture ran; tools/windows-tests build runs these tests";
+        GTEST_SKIP() << reason;
     }
+    static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
     // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
     // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe character is typed until
     // it shows, then erased with Backspace, however many of the probes arrived. (No Escape here: under load Wine
@@ -71,9 +93,8 @@ protected:
     // The console helper's run of a command line (words with no blank in them) in one of its modes, recording the
     // console's state in this test's folder; skips the test when the helper is not given.
     std::string Helper(const std::string& mode, const std::string& command) const {
-        const char* helper = std::getenv("CHILL_WINDOWS_HELPER");
-        if (helper == nullptr || *helper == '\0' || exe_.empty()) return {};
-        std::string line = testing::Quoted(helper) + " " + testing::Quoted(WindowsPath(state_)) + " " + mode;
+        if (helper_.empty() || exe_.empty()) return {};
+        std::string line = testing::Quoted(helper_) + " " + testing::Quoted(WindowsPath(state_)) + " " + mode;
         std::istringstream words(command);
         for (std::string word; words >> word;) line += " " + testing::Quoted(word);
         return line;
@@ -105,13 +126,16 @@ protected:
     }
 
     std::string program_;
-    std::string exe_;  // chill.exe, as Windows programs name it
+    std::string helper_;
+    std::string consoleWindow_;  // starts Wine's console program in its own window
+    std::string exe_;            // chill.exe, as Windows programs name it
     testing::TempDir folder_{"chill-windows"};
     std::filesystem::path state_ = folder_.path() / "console";
 };
 
 #define SKIP_WITHOUT_HELPER(command) \
-    if ((command).empty()) GTEST_SKIP() << "CHILL_WINDOWS_HELPER or CHILL_WINDOWS_EXE is not set"
+    if ((command).empty())           \
+    GTEST_SKIP() << "CHILL_WINDOWS_HELPER or CHILL_WINDOWS_EXE is not set (tools/windows-tests sets them)"
 
 // Every row of the window, with what the screen does not cover.
 std::string Rows(const TmuxSession& tmux) {
@@ -420,9 +444,8 @@ TEST_F(WindowsConsole, AWriteOfNoBytesIsNotTheEndOfTheInput) {
 // window hands the letter over again with the release of Alt. Keys come from the window, standard output goes to
 // a file, where the entry shows as it was taken.
 TEST_F(WindowsConsole, AltWithALetterInTheConsoleWindowOnlyRings) {
-    const char* window = std::getenv("CHILL_WINDOWS_CONSOLE_WINDOW");
-    if (window == nullptr || *window == '\0' || exe_.empty()) {
-        GTEST_SKIP() << "CHILL_WINDOWS_CONSOLE_WINDOW or CHILL_WINDOWS_EXE is not set";
+    if (consoleWindow_.empty() || exe_.empty()) {
+        GTEST_SKIP() << "CHILL_WINDOWS_CONSOLE_WINDOW or CHILL_WINDOWS_EXE is not set (tools/windows-tests sets them)";
     }
     if (!testing::FindInPath("Xvfb") || !testing::FindInPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
     const std::filesystem::path out = folder_.path() / "out.txt";
@@ -433,7 +456,7 @@ TEST_F(WindowsConsole, AltWithALetterInTheConsoleWindowOnlyRings) {
     const std::string script = "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + d +
                                ".tmp 2>/dev/null & x=$!; trap 'kill $x; exit' " + "HUP TERM; while ! grep -q . " + d +
                                ".tmp 2>/dev/null; do sleep 0.1; done; mv " + d + ".tmp " + d + "; DISPLAY=:$(cat " + d +
-                               ") " + testing::Quoted(window) + " cmd /c " +
+                               ") " + testing::Quoted(consoleWindow_) + " cmd /c " +
                                testing::Quoted(exe_ + " > " + WindowsPath(out)) + "; kill $x";
     const TmuxSession tmux(script);
     // The first desktop of its own in a prefix starts in many seconds: twice a console's first start is allowed.

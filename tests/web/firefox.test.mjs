@@ -8,6 +8,10 @@ import { firefoxOnPath, launchFirefox } from "./firefox.mjs";
 import { kCodePage, servePage } from "./support.mjs";
 
 const executable = firefoxOnPath();
+// Under continuous integration (CI=true) a Firefox that is missing is a failure, not a skip.
+if (executable === null && process.env.CI === "true") {
+  test("Firefox is on the path (CI=true)", () => assert.fail("no firefox-esr or firefox on the path"));
+}
 
 describe("the page in Firefox", {skip: executable === null ? "no firefox-esr or firefox on the path" : false}, () => {
   let server;
