@@ -58,18 +58,34 @@ protected:
     }
     static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
     // A session that shows the velocity prompt and takes keys. Wine's console switches the terminal's modes as it
-    // starts, and the first start in a new prefix can drop keys typed meanwhile: a probe character is typed until
-    // it shows, then erased with Backspace, however many of the probes arrived. (No Escape here: under load Wine
-    // can take an Escape and the key after it as one Alt key.)
+    // starts, and the first start in a new prefix can drop keys typed meanwhile. A key typed while the terminal
+    // still echoes shows as the terminal's echo (in its default colour) and may never reach the program, whose
+    // picture of the window then lacks it: so nothing is typed before the terminal stops echoing, and a probe
+    // character is typed until the program's own echo of it shows (in the prompt's colour), then erased with
+    // Backspace, however many of the probes arrived. (No Escape here: under load Wine can take an Escape and the
+    // key after it as one Alt key.)
     std::unique_ptr<TmuxSession> Start() const { return Start(program_); }
     std::unique_ptr<TmuxSession> Start(const std::string& command, int width = 80, int height = 25) const {
         auto tmux = std::make_unique<TmuxSession>(command, width, height);
         EXPECT_TRUE(tmux->WaitForText("wind velocity?", kStartDeadline)) << tmux->Dump();
+        const std::string tty = tmux->Format("#{pane_tty}");
+        EXPECT_TRUE(tmux->WaitFor(
+            [&] {
+                const std::string modes = testing::RunCommand("stty -a -F " + testing::Quoted(tty) + " 2>&1");
+                return modes.find(" -echo ") != std::string::npos && modes.find(" -icanon ") != std::string::npos;
+            },
+            kStartDeadline))
+            << "the terminal still echoes: " << testing::RunCommand("stty -a -F " + testing::Quoted(tty) + " 2>&1");
         const std::string probe = std::string(kVelocityPrompt) + " 1";
         const bool shown = tmux->WaitFor(
             [&] {
                 tmux->Literal("1");
-                return tmux->WaitFor([&] { return tmux->Row(10).starts_with(probe); }, std::chrono::seconds(1));
+                return tmux->WaitFor(
+                    [&] {
+                        return tmux->Row(10).starts_with(probe) &&
+                               tmux->Row(10, true).find("wind velocity? 1") != std::string::npos;
+                    },
+                    std::chrono::seconds(1));
             },
             kStartDeadline);
         EXPECT_TRUE(shown) << "no key reached the program" << tmux->Dump();
