@@ -475,10 +475,11 @@ TEST_F(WindowsConsole, AltWithALetterInTheConsoleWindowOnlyRings) {
                                ") " + testing::Quoted(consoleWindow_) + " cmd /c " +
                                testing::Quoted(exe_ + " > " + WindowsPath(out)) + "; kill $x";
     const TmuxSession tmux(script);
-    // The first desktop of its own in a prefix starts in many seconds: twice a console's first start is allowed.
+    // The first desktop of its own in a prefix starts in many seconds, and in more on a loaded machine (once
+    // over a minute, with another prefix starting beside it): four times a console's first start is allowed.
     ASSERT_TRUE(tmux.WaitFor([&] { return testing::ReadFile(out).find("wind velocity?") != std::string::npos; },
-                             2 * kStartDeadline))
-        << testing::ReadFile(out);
+                             4 * kStartDeadline))
+        << "the console window's program wrote: " << testing::ReadFile(out) << tmux.Dump();
     const std::string x =
         "DISPLAY=:" + testing::ReadFile(display).substr(0, testing::ReadFile(display).find('\n')) + " xdotool ";
     const std::string id = testing::RunCommand(x + "search --sync --onlyvisible --name cmd.exe | head -n 1");
