@@ -2,9 +2,9 @@
 // POSIX program's for the same keys (run in a private tmux server), and what only the page has: the end shown with
 // its status, running again, paste, the on-page keys, the glyphs' font and the scaling.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { PosixProgram, kCodePage, kDeadlineMs, launchBrowser, openPage, pageScreen, sameScreens, servePage,
+import { PosixProgram, kCodePage, kDeadlineMs, openPage, pageScreen, sameScreens, servedPageAndBrowser,
          waitForRow } from "./support.mjs";
 
 // Keys by the program's names, as Playwright presses them and as tmux sends them.
@@ -50,20 +50,12 @@ async function type(page, posix, steps) {
 }
 
 
-let server;
-let browser;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+// The page served and the browser, for every test of this file.
+const shared = servedPageAndBrowser();
 
 // Runs the steps on the page and on the POSIX program, waits for `text` on the page, and compares the screens.
 async function compare(t, steps, text, options) {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   const posix = new PosixProgram();
   t.after(async () => {
     posix.close();
@@ -148,14 +140,14 @@ describe("the page shows the POSIX program's screens", () => {
 
 describe("what the page adds", () => {
   test("a key that only sounds the bell rings it", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     await page.keyboard.press("ArrowUp");
     await page.waitForFunction(() => document.body.dataset.bells === "1");
     await page.close();
   });
 
   test("a paste that rings at every key sounds a few bells, never one tone over another", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     // Every tone as the page schedules it, in audio time.
     await page.evaluate(() => {
       window.tones = [];
@@ -191,7 +183,7 @@ describe("what the page adds", () => {
   });
 
   test("pasted text is typed, its line ends as Enter", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     await page.evaluate(() => {
       const data = new DataTransfer();
       data.setData("text/plain", "15\r\n20\n");
@@ -206,7 +198,7 @@ describe("what the page adds", () => {
   // A frozen tab runs no deadline of its own: the test's timeout ends it.
   test("a paste of a megabyte is typed whole, the page's timers running meanwhile", {timeout: 2 * kDeadlineMs},
        async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     const pass = "15\r20\rr\r";
     const passes = Math.ceil((1 << 20) / pass.length);
     const {ticks, elapsed} = await page.evaluate(({pass, passes, deadline}) => {
@@ -242,7 +234,7 @@ describe("what the page adds", () => {
   });
 
   test("characters composed with an input method enter through the code page", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     // The browser's own composition: the text composed, changed, then committed.
     const devtools = await page.context().newCDPSession(page);
     await devtools.send("Input.imeSetComposition", {text: "e", selectionStart: 1, selectionEnd: 1});
@@ -257,7 +249,7 @@ describe("what the page adds", () => {
   });
 
   test("the on-page keys send what the browser keeps", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     await page.click("#keys button[data-character=t]");
     await page.waitForFunction(() => document.getElementById("row-25").textContent.trim() !== "");
     await page.click("#keys button[data-character=t]");
@@ -268,7 +260,7 @@ describe("what the page adds", () => {
   });
 
   test("the end shows its status, and the program runs again", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     await type(page, null, ["15", "Enter", "20", "Enter", "x", "Enter"]);
     await page.waitForSelector("#end:not([hidden])");
     assert.equal(await page.getAttribute("#end", "data-status"), "0");
@@ -283,7 +275,7 @@ describe("what the page adds", () => {
   });
 
   test("every code page glyph is drawn from the grid's font, none as a missing-glyph box", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     const faults = await page.evaluate((glyphs) => {
       const font = getComputedStyle(document.getElementById("screen")).fontFamily;
       const canvas = document.createElement("canvas");
@@ -310,8 +302,8 @@ describe("what the page adds", () => {
   });
 
   test("a tap on the screen brings up the keyboard", async () => {
-    const context = await browser.newContext({hasTouch: true, isMobile: true, viewport: {width: 400, height: 700}});
-    const page = await openPage(context, server.url);
+    const context = await shared.browser.newContext({hasTouch: true, isMobile: true, viewport: {width: 400, height: 700}});
+    const page = await openPage(context, shared.server.url);
     await page.evaluate(() => document.activeElement.blur());
     await page.tap("#row-12");
     await page.waitForFunction(() => document.activeElement === document.getElementById("keyboard"));
@@ -319,7 +311,7 @@ describe("what the page adds", () => {
   });
 
   test("the grid keeps its proportions and fits the window", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(shared.browser, shared.server.url);
     const ratios = [];
     for (const viewport of [{width: 1280, height: 800}, {width: 640, height: 900}, {width: 1600, height: 500}]) {
       await page.setViewportSize(viewport);

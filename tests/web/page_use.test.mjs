@@ -5,26 +5,18 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { chromium } from "playwright-core";
 
-import { chromiumOnPath, decodePng, kCodePage, launchBrowser, openPage, pageScreen, servePage, waitForRow }
+import { chromiumOnPath, decodePng, kCodePage, openPage, pageScreen, servePage, servedPageAndBrowser, waitForRow }
     from "./support.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await servePage();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+// The page served and the browser, for every test of this file.
+const shared = servedPageAndBrowser();
 
 // A page in a context of its own (closed with the test).
-async function openInContext(t, options = {}, url = server.url) {
-  const context = await browser.newContext(options);
+async function openInContext(t, options = {}, url = shared.server.url) {
+  const context = await shared.browser.newContext(options);
   t.after(() => context.close());
   const page = await openPage(context, url, options.viewport);
   return page;
@@ -336,7 +328,7 @@ describe("load errors", () => {
   for (const {name, options, says} of cases) {
     test(`${name}: the page says which file failed and how`, async (t) => {
       const failing = await servePage(undefined, options);
-      const context = await browser.newContext();
+      const context = await shared.browser.newContext();
       t.after(async () => {
         await context.close();
         failing.close();
@@ -378,10 +370,10 @@ describe("Option keys, dead keys, the favicon", () => {
   };
 
   test("on a Mac, Option with a key types the layout's character; Option-L alone stays an Alt key", async (t) => {
-    const context = await browser.newContext();
+    const context = await shared.browser.newContext();
     t.after(() => context.close());
     await context.addInitScript(kMac);
-    const page = await openPage(context, server.url);
+    const page = await openPage(context, shared.server.url);
     await press(page, {key: "@", code: "KeyL", alt: true});  // a German layout's Option-L
     await press(page, {key: "[", code: "Digit5", alt: true});  // and Option-5
     await waitForRow(page, "velocity? @[");
@@ -441,7 +433,7 @@ describe("offline", () => {
       await context.close();
       rmSync(profile, {recursive: true, force: true});
     });
-    const page = await openPage(context, server.url);
+    const page = await openPage(context, shared.server.url);
     await page.waitForFunction(() => navigator.serviceWorker?.controller != null);
     const devtools = await context.newCDPSession(page);
     assert.deepEqual((await devtools.send("Page.getInstallabilityErrors")).installabilityErrors, []);

@@ -5,6 +5,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { delimiter, dirname, extname, join, resolve } from "node:path";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
@@ -71,6 +72,20 @@ export function chromiumOnPath() {
 
 export async function launchBrowser() {
   return chromium.launch({executablePath: chromiumOnPath(), headless: true, timeout: kDeadlineMs});
+}
+
+// The page served and a browser, shared by the tests of a file: started before its first test, ended after its last.
+export function servedPageAndBrowser() {
+  const shared = {server: null, browser: null};
+  before(async () => {
+    shared.server = await servePage();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.close();
+  });
+  return shared;
 }
 
 // Opens the page and waits for the program's first screen.
